@@ -1,0 +1,115 @@
+#include "hauptfenster.hpp"
+
+#include <cstring>
+#include <string>
+
+#include "bruecke.hpp"
+#include "ui_schema.hpp"
+#include "version.hpp"
+
+namespace kellvio::gtk {
+
+namespace {
+
+Hauptfenster hauptfenster;
+bool gebaut = false;
+
+// Timers of a hidden page must keep their pace: heartbeats, the Service connection and the
+// alarm check all run while the window sits in the tray.
+void drosselungAusschalten(WebKitSettings* einstellungen) {
+    WebKitFeatureList* merkmale = webkit_settings_get_all_features();
+    for (gsize i = 0; i < webkit_feature_list_get_length(merkmale); ++i) {
+        WebKitFeature* merkmal = webkit_feature_list_get(merkmale, i);
+        if (std::strcmp(webkit_feature_get_identifier(merkmal), "HiddenPageDOMTimerThrottling") == 0) {
+            webkit_settings_set_feature_enabled(einstellungen, merkmal, FALSE);
+        }
+    }
+    webkit_feature_list_unref(merkmale);
+}
+
+gboolean schliessenAbfangen(GtkWidget* fenster, GdkEvent* /*ereignis*/, gpointer /*daten*/) {
+    gtk_widget_hide(fenster);
+    return TRUE;  // closing only hides: the station keeps taking orders from the tray
+}
+
+WebKitWebView* automationsAnsicht(WebKitAutomationSession* /*sitzung*/, gpointer /*daten*/) {
+    return hauptfenster.ansicht;
+}
+
+void automationGestartet(WebKitWebContext* /*kontext*/, WebKitAutomationSession* sitzung, gpointer /*daten*/) {
+    WebKitApplicationInfo* info = webkit_application_info_new();
+    webkit_application_info_set_name(info, produktName);
+    webkit_application_info_set_version(info, versionHaupt, versionNeben, versionKorrektur);
+    webkit_automation_session_set_application_info(sitzung, info);
+    webkit_application_info_unref(info);
+    g_signal_connect(sitzung, "create-web-view", G_CALLBACK(automationsAnsicht), nullptr);
+}
+
+WebKitWebContext* kontextBauen(const Fensteroptionen& optionen) {
+    std::string daten = optionen.datenordner + "/webansicht";
+    std::string zwischen = optionen.datenordner + "/webansicht-cache";
+    WebKitWebsiteDataManager* verwalter = webkit_website_data_manager_new(
+        "base-data-directory", daten.c_str(), "base-cache-directory", zwischen.c_str(), nullptr);
+    WebKitWebContext* kontext = webkit_web_context_new_with_website_data_manager(verwalter);
+    g_object_unref(verwalter);
+    uiSchemaRegistrieren(kontext);
+    if (optionen.automation) {
+        webkit_web_context_set_automation_allowed(kontext, TRUE);
+        g_signal_connect(kontext, "automation-started", G_CALLBACK(automationGestartet), nullptr);
+    }
+    return kontext;
+}
+
+}  // namespace
+
+void hauptfensterBauen(GtkApplication* anwendung, const Befehlsregister& befehle, const Fensteroptionen& optionen) {
+    if (gebaut) return;
+    gebaut = true;
+
+    WebKitWebContext* kontext = kontextBauen(optionen);
+    WebKitUserContentManager* inhalte = webkit_user_content_manager_new();
+    auto* ansicht = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", kontext,
+                                                 "user-content-manager", inhalte, "is-controlled-by-automation",
+                                                 optionen.automation ? TRUE : FALSE, nullptr));
+    g_object_unref(inhalte);
+    g_object_unref(kontext);
+    drosselungAusschalten(webkit_web_view_get_settings(ansicht));
+    brueckeVerbinden(ansicht, befehle);
+
+    GtkWidget* fenster = gtk_application_window_new(anwendung);
+    gtk_widget_set_name(fenster, "haupt");
+    gtk_window_set_role(GTK_WINDOW(fenster), "haupt");
+    gtk_window_set_title(GTK_WINDOW(fenster), produktName);
+    gtk_window_set_default_size(GTK_WINDOW(fenster), 1280, 820);
+    gtk_window_set_resizable(GTK_WINDOW(fenster), TRUE);
+    GdkGeometry geometrie{};
+    geometrie.min_width = 960;
+    geometrie.min_height = 640;
+    gtk_window_set_geometry_hints(GTK_WINDOW(fenster), nullptr, &geometrie, GDK_HINT_MIN_SIZE);
+    gtk_container_add(GTK_CONTAINER(fenster), GTK_WIDGET(ansicht));
+    g_signal_connect(fenster, "delete-event", G_CALLBACK(schliessenAbfangen), nullptr);
+    g_signal_connect(fenster, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer) { hauptfenster = {}; }), nullptr);
+
+    hauptfenster = {GTK_WINDOW(fenster), ansicht};
+    webkit_web_view_load_uri(ansicht, uiStartseite);
+    gtk_widget_show_all(fenster);
+}
+
+Hauptfenster* hauptfensterFinden() { return hauptfenster.fenster != nullptr ? &hauptfenster : nullptr; }
+
+void hauptfensterZeigen() {
+    Hauptfenster* haupt = hauptfensterFinden();
+    if (haupt == nullptr) return;
+    gtk_widget_show(GTK_WIDGET(haupt->fenster));
+    gtk_window_deiconify(haupt->fenster);
+    gtk_window_present_with_time(haupt->fenster, GDK_CURRENT_TIME);
+}
+
+void oberflaecheNeuLaden() {
+    Hauptfenster* haupt = hauptfensterFinden();
+    if (haupt == nullptr) return;
+    webkit_web_view_terminate_web_process(haupt->ansicht);
+    webkit_web_view_load_uri(haupt->ansicht, uiStartseite);
+}
+
+}  // namespace kellvio::gtk

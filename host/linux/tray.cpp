@@ -1,0 +1,69 @@
+#include "tray.hpp"
+
+#include <glib/gstdio.h>
+#include <gtk/gtk.h>
+#include <libayatana-appindicator/app-indicator.h>
+
+#include <string>
+
+#include "tray_bilder.hpp"
+
+namespace kellvio::gtk {
+
+namespace {
+
+AppIndicator* trayIcon = nullptr;
+TrayAktionen trayAktionen;
+
+std::string bilderordner() {
+    std::string ordner = std::string(g_get_user_runtime_dir()) + "/kellvio-tray";
+    g_mkdir_with_parents(ordner.c_str(), 0700);
+    return ordner;
+}
+
+GtkWidget* eintragBauen(GtkMenuShell* menue, const char* text, std::function<void()>* aktion) {
+    GtkWidget* eintrag = gtk_menu_item_new_with_label(text);
+    g_signal_connect(eintrag, "activate",
+                     G_CALLBACK(+[](GtkMenuItem*, gpointer daten) { (*static_cast<std::function<void()>*>(daten))(); }),
+                     aktion);
+    gtk_menu_shell_append(menue, eintrag);
+    return eintrag;
+}
+
+}  // namespace
+
+TrayBild trayBildFuer(std::string_view status) {
+    if (status == "getrennt") return TrayBild::Getrennt;
+    if (status == "neu") return TrayBild::Neu;
+    return TrayBild::Normal;
+}
+
+bool trayBauen(const TrayAktionen& aktionen) {
+    std::string ordner = bilderordner();
+    if (!trayBilderSchreiben(ordner)) return false;
+    trayAktionen = aktionen;
+
+    trayIcon = app_indicator_new_with_path("haupt", trayBildName(TrayBild::Getrennt),
+                                           APP_INDICATOR_CATEGORY_APPLICATION_STATUS, ordner.c_str());
+    if (trayIcon == nullptr) return false;
+    GtkWidget* menue = gtk_menu_new();
+    GtkWidget* oeffnen = eintragBauen(GTK_MENU_SHELL(menue), "Fenster öffnen", &trayAktionen.oeffnen);
+    eintragBauen(GTK_MENU_SHELL(menue), "Beenden …", &trayAktionen.beenden);
+    gtk_widget_show_all(menue);
+    app_indicator_set_menu(trayIcon, GTK_MENU(menue));
+    // AppIndicator offers no left click; where a host supports it, the middle click opens the window.
+    app_indicator_set_secondary_activate_target(trayIcon, oeffnen);
+    app_indicator_set_status(trayIcon, APP_INDICATOR_STATUS_ACTIVE);
+    app_indicator_set_title(trayIcon, "kellvio – startet …");
+    return true;
+}
+
+void trayStatusSetzen(std::string_view status, std::string_view text) {
+    if (trayIcon == nullptr) return;
+    app_indicator_set_icon_full(trayIcon, trayBildName(trayBildFuer(status)), "kellvio");
+    // The indicator protocol has no tooltip of its own; hosts show the title in its place.
+    std::string titel = "kellvio – " + std::string(text);
+    app_indicator_set_title(trayIcon, titel.c_str());
+}
+
+}  // namespace kellvio::gtk

@@ -1,0 +1,185 @@
+#include "befehle.hpp"
+
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include "arbeiterpool.hpp"
+#include "hauptschleife.hpp"
+
+namespace kellvio {
+namespace {
+
+// Collects posted tasks so a test decides when "the main loop" runs them.
+class SammelndeHauptschleife final : public Hauptschleife {
+public:
+    void posten(std::function<void()> aufgabe) override {
+        std::lock_guard lock(sperre_);
+        aufgaben_.push_back(std::move(aufgabe));
+        signal_.notify_all();
+    }
+    void eineAbarbeiten() {
+        std::function<void()> aufgabe;
+        {
+            std::unique_lock lock(sperre_);
+            signal_.wait(lock, [this] { return !aufgaben_.empty(); });
+            aufgabe = std::move(aufgaben_.front());
+            aufgaben_.erase(aufgaben_.begin());
+        }
+        aufgabe();
+    }
+
+private:
+    std::mutex sperre_;
+    std::condition_variable signal_;
+    std::vector<std::function<void()>> aufgaben_;
+};
+
+struct Fall {
+    const char* name;
+    Argtyp typ;
+    const char* eingabe;  // JSON of the argument object
+    const char* erwartet;  // JSON of the read value, or nullptr when the bridge must refuse
+};
+
+class ArgumentTypen : public ::testing::TestWithParam<Fall> {};
+
+TEST_P(ArgumentTypen, liestOderVerweigertWieDieTabelle) {
+    const Fall& fall = GetParam();
+    Befehl befehl{"probe", {{"x", fall.typ}}, Faden::Hauptschleife, nullptr};
+    auto gelesen = argumenteLesen(befehl, Json::parse(fall.eingabe));
+    if (fall.erwartet == nullptr) {
+        ASSERT_FALSE(gelesen.ok()) << fall.name;
+        EXPECT_NE(gelesen.fehler().find("probe"), std::string::npos);
+        EXPECT_NE(gelesen.fehler().find("„x“"), std::string::npos);
+    } else {
+        ASSERT_TRUE(gelesen.ok()) << fall.name << ": " << gelesen.fehler();
+        EXPECT_EQ(gelesen.wert().at("x"), Json::parse(fall.erwartet)) << fall.name;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tabelle, ArgumentTypen,
+    ::testing::Values(
+        Fall{"text", Argtyp::Text, R"({"x":"ä"})", R"("ä")"},
+        Fall{"text fehlt", Argtyp::Text, R"({})", nullptr},
+        Fall{"text als zahl", Argtyp::Text, R"({"x":1})", nullptr},
+        Fall{"text null", Argtyp::Text, R"({"x":null})", nullptr},
+        Fall{"textOderNull fehlt ist null", Argtyp::TextOderNull, R"({})", "null"},
+        Fall{"textOderNull null", Argtyp::TextOderNull, R"({"x":null})", "null"},
+        Fall{"textOderNull text", Argtyp::TextOderNull, R"({"x":""})", R"("")"},
+        Fall{"textOderNull falsch", Argtyp::TextOderNull, R"({"x":false})", nullptr},
+        Fall{"wahr", Argtyp::Wahrheitswert, R"({"x":true})", "true"},
+        Fall{"wahr als 1", Argtyp::Wahrheitswert, R"({"x":1})", nullptr},
+        Fall{"zahl ganz wird float", Argtyp::Zahl32, R"({"x":1})", "1.0"},
+        Fall{"zahl bruch", Argtyp::Zahl32, R"({"x":0.5})", "0.5"},
+        Fall{"zahl als text", Argtyp::Zahl32, R"({"x":"1"})", nullptr},
+        Fall{"u16 grenze", Argtyp::U16, R"({"x":65535})", "65535"},
+        Fall{"u16 zu gross", Argtyp::U16, R"({"x":65536})", nullptr},
+        Fall{"u16 negativ", Argtyp::U16, R"({"x":-1})", nullptr},
+        Fall{"u32 grenze", Argtyp::U32, R"({"x":4294967295})", "4294967295"},
+        Fall{"u32 zu gross", Argtyp::U32, R"({"x":4294967296})", nullptr},
+        Fall{"u64 minus eins", Argtyp::U64, R"({"x":-1})", nullptr},
+        Fall{"u64 bruch", Argtyp::U64, R"({"x":1.5})", nullptr},
+        Fall{"u64 eins komma null", Argtyp::U64, R"({"x":1.0})", "1"},
+        Fall{"u64 null", Argtyp::U64, R"({"x":0})", "0"},
+        Fall{"u64 gross", Argtyp::U64, R"({"x":18446744073709551615})", "18446744073709551615"},
+        Fall{"u64 als text", Argtyp::U64, R"({"x":"2"})", nullptr}),
+    [](const auto& info) {
+        std::string name;
+        for (char c : std::string(info.param.name)) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+        return name;
+    });
+
+TEST(Argumente, unbekannteSchluesselWerdenIgnoriert) {
+    Befehl befehl{"probe", {{"an", Argtyp::Wahrheitswert}}, Faden::Hauptschleife, nullptr};
+    auto gelesen = argumenteLesen(befehl, Json::parse(R"({"an":true,"extra":[1,2]})"));
+    ASSERT_TRUE(gelesen.ok());
+    EXPECT_EQ(gelesen.wert(), Json::parse(R"({"an":true})"));
+}
+
+class Register : public ::testing::Test {
+protected:
+    SammelndeHauptschleife hauptschleife;
+    Arbeiterpool arbeiter{2};
+    Befehlsregister befehle{hauptschleife, arbeiter};
+
+    std::optional<Antwort> rufen(const char* nachricht) {
+        std::optional<Antwort> antwort;
+        befehle.nachrichtAusfuehren(Json::parse(nachricht), [&](const Antwort& a) { antwort = a; });
+        return antwort;
+    }
+};
+
+TEST_F(Register, ereignisschleifenBefehlAntwortetSofortAufDemRufendenFaden) {
+    std::thread::id faden;
+    befehle.eintragen({"hallo", {{"name", Argtyp::Text}}, Faden::Hauptschleife, [&](const Argumente& a) -> Antwort {
+                           faden = std::this_thread::get_id();
+                           return Json("Hallo " + a.text("name"));
+                       }});
+    auto antwort = rufen(R"({"befehl":"hallo","argumente":{"name":"Jörg"}})");
+    ASSERT_TRUE(antwort && antwort->ok());
+    EXPECT_EQ(antwort->wert(), "Hallo Jörg");
+    EXPECT_EQ(faden, std::this_thread::get_id());
+}
+
+TEST_F(Register, arbeiterBefehlLaeuftAufEinemArbeiterUndAntwortetUeberDieHauptschleife) {
+    std::thread::id faden;
+    befehle.eintragen({"langsam", {}, Faden::Arbeiter, [&](const Argumente&) -> Antwort {
+                           faden = std::this_thread::get_id();
+                           return Fehler{"Drucker reagiert nicht"};
+                       }});
+    std::optional<Antwort> antwort;
+    befehle.nachrichtAusfuehren(Json::parse(R"({"befehl":"langsam","argumente":{}})"),
+                                [&](const Antwort& a) { antwort = a; });
+    hauptschleife.eineAbarbeiten();  // blocks until the worker has posted its answer
+    ASSERT_TRUE(antwort.has_value());
+    EXPECT_EQ(antwort->fehler(), "Drucker reagiert nicht");
+    EXPECT_NE(faden, std::this_thread::get_id());
+}
+
+TEST_F(Register, unbekannteOderAndersGeschriebeneNamenWerdenNichtAusgefuehrt) {
+    int laeufe = 0;
+    befehle.eintragen({"app_version", {}, Faden::Hauptschleife, [&](const Argumente&) -> Antwort {
+                           ++laeufe;
+                           return Json("1.0.0");
+                       }});
+    for (const char* nachricht : {R"({"befehl":"App_Version"})", R"({"befehl":"gibtsnicht","argumente":{}})"}) {
+        auto antwort = rufen(nachricht);
+        ASSERT_TRUE(antwort.has_value());
+        EXPECT_FALSE(antwort->ok()) << nachricht;
+    }
+    EXPECT_EQ(laeufe, 0);
+    auto ohneArgumente = rufen(R"({"befehl":"app_version"})");
+    ASSERT_TRUE(ohneArgumente && ohneArgumente->ok());
+    EXPECT_EQ(laeufe, 1);
+}
+
+TEST_F(Register, kaputteNachrichtenBekommenEinenBrueckenfehler) {
+    befehle.eintragen({"x", {}, Faden::Hauptschleife, [](const Argumente&) -> Antwort { return Json(nullptr); }});
+    for (const char* nachricht : {"null", "[1,2]", R"("x")", "{}", R"({"befehl":5})", R"({"befehl":"x","argumente":[]})",
+                                  R"({"befehl":"x","argumente":"a"})"}) {
+        auto antwort = rufen(nachricht);
+        ASSERT_TRUE(antwort.has_value()) << nachricht;
+        EXPECT_FALSE(antwort->ok()) << nachricht;
+        EXPECT_FALSE(antwort->fehler().empty());
+    }
+}
+
+TEST_F(Register, falscherTypFuehrtDenBefehlNichtAus) {
+    int laeufe = 0;
+    befehle.eintragen({"ton_abspielen", {{"wiederholungen", Argtyp::U64}}, Faden::Hauptschleife,
+                       [&](const Argumente&) -> Antwort {
+                           ++laeufe;
+                           return Json(nullptr);
+                       }});
+    auto antwort = rufen(R"({"befehl":"ton_abspielen","argumente":{"wiederholungen":-1}})");
+    ASSERT_TRUE(antwort.has_value());
+    EXPECT_NE(antwort->fehler().find("wiederholungen"), std::string::npos);
+    EXPECT_EQ(laeufe, 0);
+}
+
+}  // namespace
+}  // namespace kellvio
