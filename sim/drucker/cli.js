@@ -1,0 +1,66 @@
+#!/usr/bin/env node
+// Virtual receipt printer for people: prints its address, then every job it
+// receives as readable text. Type a state name (e.g. "papier-leer") and Enter
+// to switch its state while it runs.
+//
+//   node sim/drucker/cli.js [--port N] [--zustand Z] [--breite 32|48]
+
+import readline from 'node:readline';
+import { druckerStarten, ZUSTAENDE } from './index.js';
+
+function argumente(liste) {
+  const werte = { port: 9100, zustand: 'bereit', breite: 48 };
+  for (let i = 0; i < liste.length; i += 1) {
+    const [name, wert] = [liste[i], liste[i + 1]];
+    if (name === '--port') werte.port = Number(wert);
+    else if (name === '--zustand') werte.zustand = wert;
+    else if (name === '--breite') werte.breite = Number(wert);
+    else if (name === '--hilfe' || name === '-h') werte.hilfe = true;
+    else throw new Error(`Unbekanntes Argument: ${name}`);
+    if (name !== '--hilfe' && name !== '-h') i += 1;
+  }
+  if (!Number.isInteger(werte.port) || werte.port < 0 || werte.port > 65535) throw new Error('--port: 0 bis 65535');
+  return werte;
+}
+
+async function main() {
+  const werte = argumente(process.argv.slice(2));
+  if (werte.hilfe) {
+    console.log(`node sim/drucker/cli.js [--port N] [--zustand ${ZUSTAENDE.join('|')}] [--breite 32|48]`);
+    return;
+  }
+  const drucker = await druckerStarten({ port: werte.port, zustand: werte.zustand });
+  console.log(`Drucker-Simulator bereit: ${drucker.adresse} (Zustand ${drucker.zustand})`);
+  drucker.on('auftrag', (auftrag) => {
+    const nummer = drucker.auftraege.length;
+    console.log(`\n──── Auftrag ${nummer}: ${auftrag.bytes.length} Bytes ────`);
+    console.log(drucker.text(nummer - 1, werte.breite));
+    console.log(`──── Ende Auftrag ${nummer} ────`);
+  });
+  drucker.on('abfrage', (n) => console.log(`Statusabfrage DLE EOT ${n} (Zustand ${drucker.zustand})`));
+
+  const eingabe = readline.createInterface({ input: process.stdin });
+  eingabe.on('line', async (zeile) => {
+    const zustand = zeile.trim();
+    if (zustand === '') return;
+    try {
+      await drucker.setzeZustand(zustand);
+      console.log(`Zustand: ${zustand}`);
+    } catch (fehler) {
+      console.error(fehler.message);
+    }
+  });
+
+  const beenden = async () => {
+    eingabe.close();
+    await drucker.close();
+    process.exit(0);
+  };
+  process.on('SIGINT', beenden);
+  process.on('SIGTERM', beenden);
+}
+
+main().catch((fehler) => {
+  console.error(fehler.code === 'EADDRINUSE' ? 'Port belegt – einen anderen mit --port wählen (0 = irgendein freier).' : fehler.message);
+  process.exit(1);
+});
