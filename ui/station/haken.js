@@ -1,0 +1,67 @@
+// Seams between the station core and the modules that build on it (print queue, receipts,
+// alarm and reminders, register link, updates, screens). The core calls a seam by name; the
+// owning module fills it once when it loads:
+//
+//   import { hakenSetzen } from '../station/haken.js';
+//   hakenSetzen({ alarmAbgleichen, erinnerungPruefen });
+//
+// A seam nobody has filled yet means that part of the program is not built in: the core skips
+// the step (and says so once at start-up) instead of pretending it ran.
+
+const SEAMS = Object.freeze({
+  // print queue
+  warteschlangeBeobachten: 'registers the one change listener of the print queue (listener)',
+  warteschlangeSichern: 'writes the print queue to local storage',
+  warteschlangeWiederherstellen: 'queues the saved print jobs again (async)',
+  fahrerAbrechnungDrucken: 'prints a driver settlement (restaurantName, tag, zeilen, paperWidth), async',
+  // receipts: the receipt code's own copy of the driver switch
+  fahrerAufBonSetzen: 'sets whether counter receipts print the assigned driver (an)',
+  // printer health
+  druckerPruefen: 'checks the counter printer and sets druckerProblem (async)',
+  // alarm, warnings, reminders
+  alarmAbgleichen: 'brings the host alarm in line with the state (async)',
+  warntonSpielen: 'plays the throttled warning tone',
+  verbindungsWarnungAktiv: 'true while the disconnection warning applies',
+  druckerWarnungPruefen: 'plays the printer warning tone, throttled',
+  lautstaerkeAktualisieren: 're-reads the system volume into lautstaerke (async)',
+  lautstaerkeWarnung: 'the current volume warning text or null',
+  erinnerungPruefen: 'shows a due pre-order reminder if there is room (async)',
+  erinnerungBeenden: 'ends the showing reminder ("erledigt" or "schlummern"), async',
+  // register link
+  kasseStarten: 'starts the register link (listener); resolves once its key is read',
+  kassenSenden: 'sends the waiting register bookings (async)',
+  kassenEinreihen: 'offers an order to the register hand-off',
+  // updates
+  updatePruefen: 'checks for an update (mitRueckmeldung), async',
+  // screens
+  startfehlerZeigen: 'replaces the application area with the start-up error display (fehler)',
+});
+
+/** The filled seams; a slot is null until its module registers. */
+export const haken = Object.seal(Object.fromEntries(Object.keys(SEAMS).map((name) => [name, null])));
+
+/** Fills seams. Unknown names are a programming error and throw at once. */
+export function hakenSetzen(teile) {
+  for (const [name, fn] of Object.entries(teile)) {
+    if (!(name in SEAMS)) throw new Error(`Unbekannter Haken: ${name}`);
+    if (fn != null && typeof fn !== 'function') throw new Error(`Haken ${name} ist keine Funktion`);
+    haken[name] = fn ?? null;
+  }
+}
+
+/** Empties every seam (tests start from a bare core). */
+export function hakenZuruecksetzen() {
+  for (const name of Object.keys(SEAMS)) haken[name] = null;
+}
+
+/** Names of the seams nobody filled. */
+export function fehlendeHaken() {
+  return Object.keys(SEAMS).filter((name) => haken[name] == null);
+}
+
+/** Calls a seam if it is filled; returns its result, or undefined when the step is not built in. */
+export function hakenRufen(name, ...argumente) {
+  if (!(name in SEAMS)) throw new Error(`Unbekannter Haken: ${name}`);
+  const fn = haken[name];
+  return fn ? fn(...argumente) : undefined;
+}

@@ -1,0 +1,136 @@
+// Everything the Web UI keeps across a reload, apart from secrets, lives in local storage under
+// the keys below. Reading never fails: missing or unreadable values fall back as each accessor
+// says, so an old or damaged entry can never stop the station from starting.
+
+import { umgebung } from './umgebung.js';
+
+export const SCHLUESSEL = Object.freeze({
+  kopplung: 'kopplung',
+  erinnert: 'erinnert',
+  ton: 'ton',
+  druckoptionen: 'druckoptionen',
+  app: 'app',
+  drucker: 'drucker',
+  kuechendrucker: 'kuechendrucker',
+  druckwarteschlange: 'druckwarteschlange',
+  tresilo: 'tresilo',
+  tresiloWarteschlange: 'tresilo-warteschlange',
+  tresiloGesendet: 'tresilo-gesendet',
+});
+
+/** Key of a secret in browser-only mode (inside the host secrets never touch local storage). */
+export function geheimSchluessel(name) {
+  return `geheim:${name}`;
+}
+
+export const TON_STANDARD = Object.freeze({ ton: 'klassik', lautstaerke: 1, systemAnheben: true });
+export const DRUCKOPTIONEN_STANDARD = Object.freeze({
+  printsEnabled: null,
+  copies: null,
+  paperWidth: null,
+  codepage: 19,
+  kassenlade: false,
+  logo: true,
+});
+export const APP_STANDARD = Object.freeze({ bildschirmAn: false });
+export const TRESILO_STANDARD = Object.freeze({ adresse: '127.0.0.1', gekoppeltSeit: null });
+
+export const ERINNERT_GRENZE = 500;
+export const GESENDET_GRENZE = 1000;
+
+/** The raw text under a key, or null when there is none or the store cannot be read. */
+export function textLesen(schluessel) {
+  try {
+    const text = umgebung.speicher?.getItem(schluessel);
+    return typeof text === 'string' && text !== '' ? text : null;
+  } catch {
+    return null;
+  }
+}
+
+function jsonLesen(schluessel) {
+  const text = textLesen(schluessel);
+  if (text === null) return { da: false };
+  try {
+    return { da: true, wert: JSON.parse(text) };
+  } catch {
+    return { da: false };
+  }
+}
+
+function istObjekt(wert) {
+  return wert !== null && typeof wert === 'object' && !Array.isArray(wert);
+}
+
+/**
+ * A settings group: a fresh object with the defaults, the stored fields laid over them
+ * (shallow; a stored null stays null; unknown stored fields are kept).
+ */
+export function gruppeLesen(schluessel, standard) {
+  const gelesen = jsonLesen(schluessel);
+  if (!gelesen.da || !istObjekt(gelesen.wert)) return { ...standard };
+  return { ...standard, ...gelesen.wert };
+}
+
+/** The stored JSON value, or null when absent, empty or unreadable. */
+export function wertLesen(schluessel) {
+  const gelesen = jsonLesen(schluessel);
+  return gelesen.da ? gelesen.wert : null;
+}
+
+/**
+ * Stores the value as JSON, or removes the key for null/undefined. A failure (storage full,
+ * storage disabled) is logged; the caller carries on with its in-memory value.
+ */
+export function wertSchreiben(schluessel, wert) {
+  try {
+    const speicher = umgebung.speicher;
+    if (!speicher) throw new Error('Kein lokaler Speicher vorhanden');
+    if (wert == null) speicher.removeItem(schluessel);
+    else speicher.setItem(schluessel, JSON.stringify(wert));
+  } catch (fehler) {
+    umgebung.konsole.error('Einstellung konnte nicht gespeichert werden', fehler);
+  }
+}
+
+/** The register link's reader: the parsed value, or the fallback for absent/empty/unreadable. */
+export function kassenWertLesen(schluessel, ersatz) {
+  const gelesen = jsonLesen(schluessel);
+  return gelesen.da ? gelesen.wert : ersatz;
+}
+
+/** The register link's writer: always stores, never removes; failures are ignored. */
+export function kassenWertSchreiben(schluessel, wert) {
+  try {
+    umgebung.speicher?.setItem(schluessel, JSON.stringify(wert));
+  } catch {
+    // The register queue is rebuilt from memory on the next run; nothing to tell anybody.
+  }
+}
+
+/** The list with `neu` appended, cut to its newest `grenze` entries. */
+export function gekappteListe(liste, neu, grenze) {
+  return [...liste, neu].slice(-grenze);
+}
+
+/** Reminders marked done, as a set in the order they were added. */
+export function erinnertLesen() {
+  const wert = wertLesen(SCHLUESSEL.erinnert);
+  if (!Array.isArray(wert)) return new Set();
+  return new Set(wert.filter((id) => typeof id === 'string' || typeof id === 'number'));
+}
+
+/** Stores the set of done reminders, keeping only the newest 500. */
+export function erinnertSchreiben(menge) {
+  wertSchreiben(SCHLUESSEL.erinnert, [...menge].slice(-ERINNERT_GRENZE));
+}
+
+/**
+ * A stored printer choice ("drucker" or "kuechendrucker") as {address, name}, or null when there
+ * is none or it is not a usable choice.
+ */
+export function druckerwahlLesen(schluessel) {
+  const wert = wertLesen(schluessel);
+  if (!istObjekt(wert) || typeof wert.address !== 'string' || wert.address === '') return null;
+  return { address: wert.address, name: typeof wert.name === 'string' ? wert.name : wert.address };
+}
