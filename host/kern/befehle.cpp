@@ -54,12 +54,10 @@ std::optional<Json> wertLesen(Argtyp typ, const Json* wert) {
         return std::nullopt;
     }
     switch (typ) {
-        case Argtyp::Text:
-            return wert->is_string() ? std::optional(*wert) : std::nullopt;
+        case Argtyp::Text: return wert->is_string() ? std::optional(*wert) : std::nullopt;
         case Argtyp::TextOderNull:
             return wert->is_string() || wert->is_null() ? std::optional(*wert) : std::nullopt;
-        case Argtyp::Wahrheitswert:
-            return wert->is_boolean() ? std::optional(*wert) : std::nullopt;
+        case Argtyp::Wahrheitswert: return wert->is_boolean() ? std::optional(*wert) : std::nullopt;
         case Argtyp::Zahl32:
             if (!wert->is_number()) return std::nullopt;
             return Json(static_cast<float>(wert->get<double>()));
@@ -78,7 +76,9 @@ std::optional<Json> wertLesen(Argtyp typ, const Json* wert) {
 
 }  // namespace
 
-std::string Argumente::text(std::string_view schluessel) const { return werte_.at(schluessel).get<std::string>(); }
+std::string Argumente::text(std::string_view schluessel) const {
+    return werte_.at(schluessel).get<std::string>();
+}
 
 std::optional<std::string> Argumente::textOderNull(std::string_view schluessel) const {
     const auto& wert = werte_.at(schluessel);

@@ -13,7 +13,7 @@ struct Fehler {
 template <class T>
 class Ergebnis {
 public:
-    Ergebnis(T wert) : inhalt_(std::move(wert)) {}  // NOLINT(google-explicit-constructor)
+    Ergebnis(T wert) : inhalt_(std::move(wert)) {}           // NOLINT(google-explicit-constructor)
     Ergebnis(Fehler fehler) : inhalt_(std::move(fehler)) {}  // NOLINT(google-explicit-constructor)
 
     [[nodiscard]] bool ok() const { return std::holds_alternative<T>(inhalt_); }

@@ -54,11 +54,13 @@ void eigeneBefehleEintragen(Host& host) {
                                 host.waechter.lebenszeichen();
                                 return Json(nullptr);
                             }});
-    host.befehle.eintragen({"app_version", {}, Faden::Hauptschleife,
-                            [](const Argumente&) -> Antwort { return Json(programmVersion); }});
+    host.befehle.eintragen({"app_version", {}, Faden::Hauptschleife, [](const Argumente&) -> Antwort {
+                                return Json(programmVersion);
+                            }});
     host.befehle.eintragen({"tray_status",
                             {{"status", Argtyp::Text}, {"text", Argtyp::Text}},
-                            Faden::Hauptschleife, [](const Argumente& a) -> Antwort {
+                            Faden::Hauptschleife,
+                            [](const Argumente& a) -> Antwort {
                                 trayStatusSetzen(a.text("status"), a.text("text"));
                                 return Json(nullptr);
                             }});
@@ -108,8 +110,9 @@ int anwendungAusfuehren(int argc, char** argv) {
 
     GtkApplication* anwendung = gtk_application_new(
         anwendungsId, automation ? G_APPLICATION_NON_UNIQUE : G_APPLICATION_DEFAULT_FLAGS);
-    g_application_add_main_option(G_APPLICATION(anwendung), "autostart", 0, G_OPTION_FLAG_NONE, G_OPTION_ARG_NONE,
-                                  "Start durch die Anmeldung (wie ein normaler Start)", nullptr);
+    g_application_add_main_option(G_APPLICATION(anwendung), "autostart", 0, G_OPTION_FLAG_NONE,
+                                  G_OPTION_ARG_NONE, "Start durch die Anmeldung (wie ein normaler Start)",
+                                  nullptr);
     g_application_add_main_option(G_APPLICATION(anwendung), "automation", 0, G_OPTION_FLAG_HIDDEN,
                                   G_OPTION_ARG_NONE, "Fernsteuerung für Tests", nullptr);
     g_signal_connect(anwendung, "startup", G_CALLBACK(startHaken), host.get());

@@ -19,7 +19,8 @@ void beendenFragen(std::function<void()> bestaetigt) {
     GtkWidget* frage = gtk_message_dialog_new(nullptr, GTK_DIALOG_DESTROY_WITH_PARENT, GTK_MESSAGE_WARNING,
                                               GTK_BUTTONS_NONE, "%s", "Wirklich beenden?");
     gtk_message_dialog_format_secondary_text(
-        GTK_MESSAGE_DIALOG(frage), "%s", "Danach kommen auf diesem PC KEINE Bestellungen mehr an und es klingelt nicht.");
+        GTK_MESSAGE_DIALOG(frage), "%s",
+        "Danach kommen auf diesem PC KEINE Bestellungen mehr an und es klingelt nicht.");
     gtk_window_set_title(GTK_WINDOW(frage), "kellvio beenden");
     gtk_window_set_role(GTK_WINDOW(frage), "beenden");
     gtk_dialog_add_button(GTK_DIALOG(frage), "Abbrechen", knopfAbbrechen);
@@ -32,7 +33,8 @@ void beendenFragen(std::function<void()> bestaetigt) {
             offeneFrage = nullptr;
             if (antwort == knopfBeenden) (*static_cast<std::function<void()>*>(daten))();
         }),
-        aktion, [](gpointer daten, GClosure*) { delete static_cast<std::function<void()>*>(daten); }, GConnectFlags{});
+        aktion, [](gpointer daten, GClosure*) { delete static_cast<std::function<void()>*>(daten); },
+        GConnectFlags{});
     offeneFrage = frage;
     gtk_widget_show_all(frage);
     gtk_window_present(GTK_WINDOW(frage));

@@ -36,7 +36,8 @@ gboolean nachrichtEmpfangen(WebKitUserContentManager* /*verwalter*/, JSCValue* w
                             WebKitScriptMessageReply* antwort, gpointer zeiger) {
     auto* daten = static_cast<Brueckendaten*>(zeiger);
     if (!vonEigenerSeite(daten->ansicht)) {
-        webkit_script_message_reply_return_error_message(antwort, "Aufruf nur von der kellvio-Oberfläche erlaubt");
+        webkit_script_message_reply_return_error_message(antwort,
+                                                         "Aufruf nur von der kellvio-Oberfläche erlaubt");
         return TRUE;
     }
     char* text = jsc_value_to_json(wert, 0);
@@ -60,9 +61,9 @@ void brueckeVerbinden(WebKitWebView* ansicht, const Befehlsregister& befehle) {
     WebKitUserContentManager* verwalter = webkit_web_view_get_user_content_manager(ansicht);
     webkit_user_content_manager_register_script_message_handler_with_reply(verwalter, "kellvio", nullptr);
     auto* daten = new Brueckendaten{ansicht, &befehle};
-    g_signal_connect_data(verwalter, "script-message-with-reply-received::kellvio", G_CALLBACK(nachrichtEmpfangen),
-                          daten, [](gpointer zeiger, GClosure*) { delete static_cast<Brueckendaten*>(zeiger); },
-                          GConnectFlags{});
+    g_signal_connect_data(
+        verwalter, "script-message-with-reply-received::kellvio", G_CALLBACK(nachrichtEmpfangen), daten,
+        [](gpointer zeiger, GClosure*) { delete static_cast<Brueckendaten*>(zeiger); }, GConnectFlags{});
 }
 
 }  // namespace kellvio::gtk

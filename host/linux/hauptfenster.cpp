@@ -36,7 +36,8 @@ WebKitWebView* automationsAnsicht(WebKitAutomationSession* /*sitzung*/, gpointer
     return hauptfenster.ansicht;
 }
 
-void automationGestartet(WebKitWebContext* /*kontext*/, WebKitAutomationSession* sitzung, gpointer /*daten*/) {
+void automationGestartet(WebKitWebContext* /*kontext*/, WebKitAutomationSession* sitzung,
+                         gpointer /*daten*/) {
     WebKitApplicationInfo* info = webkit_application_info_new();
     webkit_application_info_set_name(info, produktName);
     webkit_application_info_set_version(info, versionHaupt, versionNeben, versionKorrektur);
@@ -62,15 +63,16 @@ WebKitWebContext* kontextBauen(const Fensteroptionen& optionen) {
 
 }  // namespace
 
-void hauptfensterBauen(GtkApplication* anwendung, const Befehlsregister& befehle, const Fensteroptionen& optionen) {
+void hauptfensterBauen(GtkApplication* anwendung, const Befehlsregister& befehle,
+                       const Fensteroptionen& optionen) {
     if (gebaut) return;
     gebaut = true;
 
     WebKitWebContext* kontext = kontextBauen(optionen);
     WebKitUserContentManager* inhalte = webkit_user_content_manager_new();
-    auto* ansicht = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", kontext,
-                                                 "user-content-manager", inhalte, "is-controlled-by-automation",
-                                                 optionen.automation ? TRUE : FALSE, nullptr));
+    auto* ansicht = WEBKIT_WEB_VIEW(
+        g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", kontext, "user-content-manager", inhalte,
+                     "is-controlled-by-automation", optionen.automation ? TRUE : FALSE, nullptr));
     g_object_unref(inhalte);
     g_object_unref(kontext);
     drosselungAusschalten(webkit_web_view_get_settings(ansicht));
@@ -88,7 +90,8 @@ void hauptfensterBauen(GtkApplication* anwendung, const Befehlsregister& befehle
     gtk_window_set_geometry_hints(GTK_WINDOW(fenster), nullptr, &geometrie, GDK_HINT_MIN_SIZE);
     gtk_container_add(GTK_CONTAINER(fenster), GTK_WIDGET(ansicht));
     g_signal_connect(fenster, "delete-event", G_CALLBACK(schliessenAbfangen), nullptr);
-    g_signal_connect(fenster, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer) { hauptfenster = {}; }), nullptr);
+    g_signal_connect(fenster, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer) { hauptfenster = {}; }),
+                     nullptr);
 
     hauptfenster = {GTK_WINDOW(fenster), ansicht};
     webkit_web_view_load_uri(ansicht, uiStartseite);

@@ -22,7 +22,8 @@ struct Fensteroptionen {
 };
 
 // Builds window and web view, loads the Web UI. The registry must outlive the window.
-void hauptfensterBauen(GtkApplication* anwendung, const Befehlsregister& befehle, const Fensteroptionen& optionen);
+void hauptfensterBauen(GtkApplication* anwendung, const Befehlsregister& befehle,
+                       const Fensteroptionen& optionen);
 
 // The main window, or nullptr when it does not exist (yet or any more).
 Hauptfenster* hauptfensterFinden();

@@ -23,8 +23,9 @@ std::string bilderordner() {
 
 GtkWidget* eintragBauen(GtkMenuShell* menue, const char* text, std::function<void()>* aktion) {
     GtkWidget* eintrag = gtk_menu_item_new_with_label(text);
-    g_signal_connect(eintrag, "activate",
-                     G_CALLBACK(+[](GtkMenuItem*, gpointer daten) { (*static_cast<std::function<void()>*>(daten))(); }),
+    g_signal_connect(eintrag, "activate", G_CALLBACK(+[](GtkMenuItem*, gpointer daten) {
+                         (*static_cast<std::function<void()>*>(daten))();
+                     }),
                      aktion);
     gtk_menu_shell_append(menue, eintrag);
     return eintrag;

@@ -62,7 +62,8 @@ const char* trayBildName(TrayBild bild) {
 }
 
 cairo_surface_t* trayBildZeichnen(TrayBild bild) {
-    cairo_surface_t* flaeche = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, trayBildGroesse, trayBildGroesse);
+    cairo_surface_t* flaeche =
+        cairo_image_surface_create(CAIRO_FORMAT_ARGB32, trayBildGroesse, trayBildGroesse);
     cairo_t* cr = cairo_create(flaeche);
     cairo_arc(cr, 32, 32, 30, 0, 2 * std::numbers::pi);
     farbeSetzen(cr, bild == TrayBild::Getrennt ? grau : orange);

@@ -38,7 +38,8 @@ void anfrageBeantworten(WebKitURISchemeRequest* anfrage, gpointer /*daten*/) {
     }
     GInputStream* strom =
         g_memory_input_stream_new_from_data(datei->daten, static_cast<gssize>(datei->laenge), nullptr);
-    WebKitURISchemeResponse* antwort = webkit_uri_scheme_response_new(strom, static_cast<gint64>(datei->laenge));
+    WebKitURISchemeResponse* antwort =
+        webkit_uri_scheme_response_new(strom, static_cast<gint64>(datei->laenge));
     webkit_uri_scheme_response_set_content_type(antwort, datei->mime);
     SoupMessageHeaders* koepfe = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
     soup_message_headers_append(koepfe, "Content-Security-Policy", inhaltsrichtlinie);

@@ -16,8 +16,8 @@ void wachhaltenEinrichten(GtkApplication* anwendung) {
 
 void wachModusSetzen(bool bildschirm) {
     if (app == nullptr) return;
-    auto art = static_cast<GtkApplicationInhibitFlags>(
-        GTK_APPLICATION_INHIBIT_SUSPEND | (bildschirm ? GTK_APPLICATION_INHIBIT_IDLE : 0));
+    auto art = static_cast<GtkApplicationInhibitFlags>(GTK_APPLICATION_INHIBIT_SUSPEND |
+                                                       (bildschirm ? GTK_APPLICATION_INHIBIT_IDLE : 0));
     guint neu = gtk_application_inhibit(app, nullptr, art, "kellvio nimmt Bestellungen an");
     if (anfrage != 0) gtk_application_uninhibit(app, anfrage);
     anfrage = neu;

@@ -40,9 +40,12 @@ private:
 struct Fall {
     const char* name;
     Argtyp typ;
-    const char* eingabe;  // JSON of the argument object
+    const char* eingabe;   // JSON of the argument object
     const char* erwartet;  // JSON of the read value, or nullptr when the bridge must refuse
 };
+
+// Names the case instead of dumping its bytes in test output.
+void PrintTo(const Fall& fall, std::ostream* aus) { *aus << fall.name; }
 
 class ArgumentTypen : public ::testing::TestWithParam<Fall> {};
 
@@ -62,34 +65,34 @@ TEST_P(ArgumentTypen, liestOderVerweigertWieDieTabelle) {
 
 INSTANTIATE_TEST_SUITE_P(
     Tabelle, ArgumentTypen,
-    ::testing::Values(
-        Fall{"text", Argtyp::Text, R"({"x":"ä"})", R"("ä")"},
-        Fall{"text fehlt", Argtyp::Text, R"({})", nullptr},
-        Fall{"text als zahl", Argtyp::Text, R"({"x":1})", nullptr},
-        Fall{"text null", Argtyp::Text, R"({"x":null})", nullptr},
-        Fall{"textOderNull fehlt ist null", Argtyp::TextOderNull, R"({})", "null"},
-        Fall{"textOderNull null", Argtyp::TextOderNull, R"({"x":null})", "null"},
-        Fall{"textOderNull text", Argtyp::TextOderNull, R"({"x":""})", R"("")"},
-        Fall{"textOderNull falsch", Argtyp::TextOderNull, R"({"x":false})", nullptr},
-        Fall{"wahr", Argtyp::Wahrheitswert, R"({"x":true})", "true"},
-        Fall{"wahr als 1", Argtyp::Wahrheitswert, R"({"x":1})", nullptr},
-        Fall{"zahl ganz wird float", Argtyp::Zahl32, R"({"x":1})", "1.0"},
-        Fall{"zahl bruch", Argtyp::Zahl32, R"({"x":0.5})", "0.5"},
-        Fall{"zahl als text", Argtyp::Zahl32, R"({"x":"1"})", nullptr},
-        Fall{"u16 grenze", Argtyp::U16, R"({"x":65535})", "65535"},
-        Fall{"u16 zu gross", Argtyp::U16, R"({"x":65536})", nullptr},
-        Fall{"u16 negativ", Argtyp::U16, R"({"x":-1})", nullptr},
-        Fall{"u32 grenze", Argtyp::U32, R"({"x":4294967295})", "4294967295"},
-        Fall{"u32 zu gross", Argtyp::U32, R"({"x":4294967296})", nullptr},
-        Fall{"u64 minus eins", Argtyp::U64, R"({"x":-1})", nullptr},
-        Fall{"u64 bruch", Argtyp::U64, R"({"x":1.5})", nullptr},
-        Fall{"u64 eins komma null", Argtyp::U64, R"({"x":1.0})", "1"},
-        Fall{"u64 null", Argtyp::U64, R"({"x":0})", "0"},
-        Fall{"u64 gross", Argtyp::U64, R"({"x":18446744073709551615})", "18446744073709551615"},
-        Fall{"u64 als text", Argtyp::U64, R"({"x":"2"})", nullptr}),
+    ::testing::Values(Fall{"text", Argtyp::Text, R"({"x":"ä"})", R"("ä")"},
+                      Fall{"text fehlt", Argtyp::Text, R"({})", nullptr},
+                      Fall{"text als zahl", Argtyp::Text, R"({"x":1})", nullptr},
+                      Fall{"text null", Argtyp::Text, R"({"x":null})", nullptr},
+                      Fall{"textOderNull fehlt ist null", Argtyp::TextOderNull, R"({})", "null"},
+                      Fall{"textOderNull null", Argtyp::TextOderNull, R"({"x":null})", "null"},
+                      Fall{"textOderNull text", Argtyp::TextOderNull, R"({"x":""})", R"("")"},
+                      Fall{"textOderNull falsch", Argtyp::TextOderNull, R"({"x":false})", nullptr},
+                      Fall{"wahr", Argtyp::Wahrheitswert, R"({"x":true})", "true"},
+                      Fall{"wahr als 1", Argtyp::Wahrheitswert, R"({"x":1})", nullptr},
+                      Fall{"zahl ganz wird float", Argtyp::Zahl32, R"({"x":1})", "1.0"},
+                      Fall{"zahl bruch", Argtyp::Zahl32, R"({"x":0.5})", "0.5"},
+                      Fall{"zahl als text", Argtyp::Zahl32, R"({"x":"1"})", nullptr},
+                      Fall{"u16 grenze", Argtyp::U16, R"({"x":65535})", "65535"},
+                      Fall{"u16 zu gross", Argtyp::U16, R"({"x":65536})", nullptr},
+                      Fall{"u16 negativ", Argtyp::U16, R"({"x":-1})", nullptr},
+                      Fall{"u32 grenze", Argtyp::U32, R"({"x":4294967295})", "4294967295"},
+                      Fall{"u32 zu gross", Argtyp::U32, R"({"x":4294967296})", nullptr},
+                      Fall{"u64 minus eins", Argtyp::U64, R"({"x":-1})", nullptr},
+                      Fall{"u64 bruch", Argtyp::U64, R"({"x":1.5})", nullptr},
+                      Fall{"u64 eins komma null", Argtyp::U64, R"({"x":1.0})", "1"},
+                      Fall{"u64 null", Argtyp::U64, R"({"x":0})", "0"},
+                      Fall{"u64 gross", Argtyp::U64, R"({"x":18446744073709551615})", "18446744073709551615"},
+                      Fall{"u64 als text", Argtyp::U64, R"({"x":"2"})", nullptr}),
     [](const auto& info) {
         std::string name;
-        for (char c : std::string(info.param.name)) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+        for (char c : std::string(info.param.name))
+            name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
         return name;
     });
 
@@ -115,10 +118,11 @@ protected:
 
 TEST_F(Register, ereignisschleifenBefehlAntwortetSofortAufDemRufendenFaden) {
     std::thread::id faden;
-    befehle.eintragen({"hallo", {{"name", Argtyp::Text}}, Faden::Hauptschleife, [&](const Argumente& a) -> Antwort {
-                           faden = std::this_thread::get_id();
-                           return Json("Hallo " + a.text("name"));
-                       }});
+    befehle.eintragen(
+        {"hallo", {{"name", Argtyp::Text}}, Faden::Hauptschleife, [&](const Argumente& a) -> Antwort {
+             faden = std::this_thread::get_id();
+             return Json("Hallo " + a.text("name"));
+         }});
     auto antwort = rufen(R"({"befehl":"hallo","argumente":{"name":"Jörg"}})");
     ASSERT_TRUE(antwort && antwort->ok());
     EXPECT_EQ(antwort->wert(), "Hallo Jörg");
@@ -146,7 +150,8 @@ TEST_F(Register, unbekannteOderAndersGeschriebeneNamenWerdenNichtAusgefuehrt) {
                            ++laeufe;
                            return Json("1.0.0");
                        }});
-    for (const char* nachricht : {R"({"befehl":"App_Version"})", R"({"befehl":"gibtsnicht","argumente":{}})"}) {
+    for (const char* nachricht :
+         {R"({"befehl":"App_Version"})", R"({"befehl":"gibtsnicht","argumente":{}})"}) {
         auto antwort = rufen(nachricht);
         ASSERT_TRUE(antwort.has_value());
         EXPECT_FALSE(antwort->ok()) << nachricht;
@@ -158,9 +163,10 @@ TEST_F(Register, unbekannteOderAndersGeschriebeneNamenWerdenNichtAusgefuehrt) {
 }
 
 TEST_F(Register, kaputteNachrichtenBekommenEinenBrueckenfehler) {
-    befehle.eintragen({"x", {}, Faden::Hauptschleife, [](const Argumente&) -> Antwort { return Json(nullptr); }});
-    for (const char* nachricht : {"null", "[1,2]", R"("x")", "{}", R"({"befehl":5})", R"({"befehl":"x","argumente":[]})",
-                                  R"({"befehl":"x","argumente":"a"})"}) {
+    befehle.eintragen(
+        {"x", {}, Faden::Hauptschleife, [](const Argumente&) -> Antwort { return Json(nullptr); }});
+    for (const char* nachricht : {"null", "[1,2]", R"("x")", "{}", R"({"befehl":5})",
+                                  R"({"befehl":"x","argumente":[]})", R"({"befehl":"x","argumente":"a"})"}) {
         auto antwort = rufen(nachricht);
         ASSERT_TRUE(antwort.has_value()) << nachricht;
         EXPECT_FALSE(antwort->ok()) << nachricht;
@@ -170,7 +176,9 @@ TEST_F(Register, kaputteNachrichtenBekommenEinenBrueckenfehler) {
 
 TEST_F(Register, falscherTypFuehrtDenBefehlNichtAus) {
     int laeufe = 0;
-    befehle.eintragen({"ton_abspielen", {{"wiederholungen", Argtyp::U64}}, Faden::Hauptschleife,
+    befehle.eintragen({"ton_abspielen",
+                       {{"wiederholungen", Argtyp::U64}},
+                       Faden::Hauptschleife,
                        [&](const Argumente&) -> Antwort {
                            ++laeufe;
                            return Json(nullptr);

@@ -1,0 +1,117 @@
+// A small W3C WebDriver client for WebKitWebDriver driving the real kellvio program.
+import { spawn } from 'node:child_process';
+import net from 'node:net';
+import path from 'node:path';
+
+export const programmPfad = path.join(process.env.KELLVIO_BUILD ?? path.resolve('build'), 'kellvio');
+
+export async function freierPort() {
+  return new Promise((resolve, reject) => {
+    const server = net.createServer();
+    server.on('error', reject);
+    server.listen(0, '127.0.0.1', () => {
+      const { port } = server.address();
+      server.close(() => resolve(port));
+    });
+  });
+}
+
+async function wartenBis(bedingung, { grenzeMs = 20000, schrittMs = 100, was = 'Bedingung' } = {}) {
+  const ende = Date.now() + grenzeMs;
+  for (;;) {
+    const ergebnis = await bedingung().catch(() => undefined);
+    if (ergebnis) return ergebnis;
+    if (Date.now() > ende) throw new Error(`Zeitüberschreitung beim Warten auf ${was}`);
+    await new Promise((r) => setTimeout(r, schrittMs));
+  }
+}
+
+export class Sitzung {
+  /** @param {string} basis  @param {string} id  @param {import('node:child_process').ChildProcess} treiber */
+  constructor(basis, id, treiber) {
+    this.basis = basis;
+    this.id = id;
+    this.treiber = treiber;
+  }
+
+  async #rufen(methode, pfad, koerper) {
+    const antwort = await fetch(`${this.basis}/session/${this.id}${pfad}`, {
+      method: methode,
+      headers: { 'content-type': 'application/json' },
+      body: koerper === undefined ? undefined : JSON.stringify(koerper),
+    });
+    const daten = await antwort.json();
+    if (!antwort.ok) throw new Error(`WebDriver ${pfad}: ${daten.value?.error} ${daten.value?.message}`);
+    return daten.value;
+  }
+
+  /** Runs a function body in the page; `arguments` are passed as in WebDriver. */
+  skript(koerper, ...args) {
+    return this.#rufen('POST', '/execute/sync', { script: koerper, args });
+  }
+
+  /** Runs an async function body; it must call arguments[arguments.length - 1](result). */
+  skriptAsync(koerper, ...args) {
+    return this.#rufen('POST', '/execute/async', { script: koerper, args });
+  }
+
+  url() {
+    return this.#rufen('GET', '/url');
+  }
+
+  /** Calls a host command through the page's own bridge and returns {ok, wert|fehler}. */
+  hostBefehl(befehl, argumente = {}) {
+    return this.skriptAsync(
+      `const fertig = arguments[2];
+       window.webkit.messageHandlers.kellvio.postMessage({befehl: arguments[0], argumente: arguments[1]})
+         .then((wert) => fertig({ok: true, wert}), (e) => fertig({ok: false, fehler: String(e && e.message)}));`,
+      befehl,
+      argumente,
+    );
+  }
+
+  warten(bedingung, optionen) {
+    return wartenBis(bedingung, optionen);
+  }
+
+  async beenden() {
+    await fetch(`${this.basis}/session/${this.id}`, { method: 'DELETE' }).catch(() => {});
+    this.treiber.kill('SIGTERM');
+    await new Promise((r) => (this.treiber.exitCode !== null ? r() : this.treiber.once('exit', r)));
+  }
+}
+
+/**
+ * Starts WebKitWebDriver and a session with the real program (--automation, allowed by the
+ * environment variable only the harness sets). Resolves when the Web UI page is loaded.
+ */
+export async function sitzungStarten({ umgebung = {}, argumente = [] } = {}) {
+  const port = await freierPort();
+  const treiber = spawn('WebKitWebDriver', [`--port=${port}`], {
+    env: { ...process.env, KELLVIO_AUTOMATION_ERLAUBT: '1', ...umgebung },
+    stdio: ['ignore', 'ignore', 'pipe'],
+  });
+  treiber.stderrText = '';
+  treiber.stderr.on('data', (d) => (treiber.stderrText += d));
+  const basis = `http://127.0.0.1:${port}`;
+  await wartenBis(async () => (await fetch(`${basis}/status`)).ok, { was: 'WebKitWebDriver' });
+  const antwort = await fetch(`${basis}/session`, {
+    method: 'POST',
+    headers: { 'content-type': 'application/json' },
+    body: JSON.stringify({
+      capabilities: {
+        alwaysMatch: {
+          'webkitgtk:browserOptions': { binary: programmPfad, args: ['--automation', ...argumente] },
+        },
+      },
+    }),
+  });
+  const daten = await antwort.json();
+  if (!antwort.ok) {
+    treiber.kill('SIGTERM');
+    throw new Error(`Sitzung startet nicht: ${JSON.stringify(daten)} ${treiber.stderrText}`);
+  }
+  const sitzung = new Sitzung(basis, daten.value.sessionId, treiber);
+  await sitzung.warten(async () => (await sitzung.url()).startsWith('kellvio://app/'), { was: 'die Seite' });
+  return sitzung;
+}
