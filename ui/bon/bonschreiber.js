@@ -103,7 +103,9 @@ export class BonSchreiber {
       zeilen = [zeilen[0], ...folge.map((zeile) => ' '.repeat(folgeEinzug) + zeile)];
     }
     if (zeilen.length === 0) zeilen = [''];
-    const mitRechts = rechtsZeile === 'erste' ? 0 : zeilen.length - 1;
+    // Without a right text there is nothing to pad for: padding plus the gap
+    // would run one column past the line and feed an empty line on paper.
+    const mitRechts = rechtsText === '' ? -1 : rechtsZeile === 'erste' ? 0 : zeilen.length - 1;
     const vorne = ' '.repeat(einzug);
     zeilen.forEach((zeile, i) => {
       this.zeile(i === mitRechts ? vorne + zeile.padEnd(linksBreite) + ' ' + rechtsText : vorne + zeile);
