@@ -80,6 +80,8 @@ export const stationsZustand = anfangswerte();
 
 let renderer = null;
 let meldungsTimer = null;
+// Each message gets a number; an expiry only clears the message it was started for.
+let meldungsNummer = 0;
 let letzterTrayStatus = '';
 
 /**
@@ -87,7 +89,8 @@ let letzterTrayStatus = '';
  * the pending message expiry and the last tray status. For tests; a real document loads once.
  */
 export function zustandZuruecksetzen() {
-  clearTimeout(meldungsTimer);
+  // The pending expiry may belong to another (fake) clock, so it is outdated rather than cleared.
+  meldungsNummer++;
   meldungsTimer = null;
   letzterTrayStatus = '';
   renderer = null;
@@ -114,8 +117,10 @@ export function neuZeichnen() {
 /** Shows one transient message for `dauer` ms; a newer message replaces it and its expiry. */
 export function meldungZeigen(text, dauer = STANDARD_DAUER) {
   clearTimeout(meldungsTimer);
+  const nummer = ++meldungsNummer;
   stationsZustand.meldung = text;
   meldungsTimer = setTimeout(() => {
+    if (nummer !== meldungsNummer) return;
     meldungsTimer = null;
     stationsZustand.meldung = null;
     neuZeichnen();
@@ -126,6 +131,7 @@ export function meldungZeigen(text, dauer = STANDARD_DAUER) {
 /** Sets or clears the message without an expiry (unpairing notice, successful pairing). */
 export function meldungSetzen(text) {
   clearTimeout(meldungsTimer);
+  meldungsNummer++;
   meldungsTimer = null;
   stationsZustand.meldung = text ?? null;
 }

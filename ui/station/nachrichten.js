@@ -1,0 +1,176 @@
+// Applies every message from the Service to the station's state. Each dispatch changes the
+// order store before its first wait, so orders are stored in the order they arrived even when
+// an earlier dispatch is still waiting.
+
+import { umgebung } from './umgebung.js';
+import { bestellungGueltig } from './bestellung.js';
+import { hakenRufen, haken } from './haken.js';
+import {
+  DRUCKER_STANDARD,
+  FAHRER_STANDARD,
+  istGekoppelt,
+  meldungZeigen,
+  neuZeichnen,
+  stationsZustand,
+  wirksameDruckeinstellungen,
+} from './zustand.js';
+import { kopplungAufheben, kopplungSpeichern } from './kopplung.js';
+
+export const TEXT_ENTFERNT = 'Dieser PC wurde im Dashboard entfernt. Bitte neu verbinden.';
+export const TEXT_ABRECHNUNG_OK = 'Fahrer-Abrechnung gedruckt.';
+export const TEXT_ABRECHNUNG_FEHLER = 'Fahrer-Abrechnung konnte nicht gedruckt werden – Drucker prüfen.';
+
+function istObjekt(wert) {
+  return wert !== null && typeof wert === 'object' && !Array.isArray(wert);
+}
+
+/** The Service's print settings, with the defaults for any field it left out. */
+function druckerAus(wert) {
+  return { ...DRUCKER_STANDARD, ...wert };
+}
+
+function fahrerAus(wert) {
+  if (!istObjekt(wert)) return { ...FAHRER_STANDARD, liste: [] };
+  const fahrer = { ...FAHRER_STANDARD, ...wert };
+  fahrer.liste = Array.isArray(wert.liste) ? wert.liste : [];
+  return fahrer;
+}
+
+function fahrerUebernehmen(wert) {
+  stationsZustand.fahrer = fahrerAus(wert);
+  hakenRufen('fahrerAufBonSetzen', stationsZustand.fahrer.aufBon === true);
+}
+
+function kasseAnbieten(b) {
+  try {
+    hakenRufen('kassenEinreihen', b);
+  } catch (fehler) {
+    umgebung.konsole.error('Kassenübergabe fehlgeschlagen', fehler);
+  }
+}
+
+function speichernBestellung(b) {
+  stationsZustand.bestellungen.set(b.id, b);
+}
+
+/**
+ * Applies one message to `stationsZustand`, then looks for a due reminder, brings the alarm in
+ * line and renders. Messages it cannot use change nothing.
+ * @param {{typ: string}} nachricht
+ */
+export async function nachrichtVerarbeiten(nachricht) {
+  const regel = Object.hasOwn(REGELN, nachricht?.typ) ? REGELN[nachricht.typ] : null;
+  if (regel) await regel(nachricht);
+  await hakenRufen('erinnerungPruefen');
+  await hakenRufen('alarmAbgleichen');
+  neuZeichnen();
+}
+
+const REGELN = {
+  hallo: begruessung,
+  bestellung: neueBestellung,
+  'bestellung.status': statusAenderung,
+  einstellungen: (n) => {
+    if (istObjekt(n.drucker)) stationsZustand.drucker = druckerAus(n.drucker);
+  },
+  fahrer: (n) => fahrerUebernehmen(n.fahrer),
+  fahrerAbrechnung: abrechnungDrucken,
+  pause: (n) => {
+    stationsZustand.pause = typeof n.an === 'boolean' ? n.an : null;
+  },
+  entfernt: () => kopplungAufheben(TEXT_ENTFERNT),
+  fehler: hinweisZeigen,
+  hinweis: hinweisZeigen,
+};
+
+async function begruessung(n) {
+  const z = stationsZustand;
+  if (istObjekt(n.drucker)) z.drucker = druckerAus(n.drucker);
+  fahrerUebernehmen(n.fahrer);
+  z.pause = typeof n.pause === 'boolean' ? n.pause : null;
+  z.logoUrl = typeof n.logoUrl === 'string' && n.logoUrl !== '' ? n.logoUrl : null;
+
+  if (Array.isArray(n.bestellungen)) {
+    bestellungenErsetzen(n.bestellungen);
+  } else {
+    umgebung.konsole.warn('Dienst: Begrüßung ohne Bestellliste – Bestellungen bleiben wie sie sind');
+  }
+
+  if (z.gewaehlt != null && !z.bestellungen.has(z.gewaehlt)) z.gewaehlt = null;
+  if (z.erinnerung != null && z.bestellungen.get(z.erinnerung)?.status !== 'ANGENOMMEN') z.erinnerung = null;
+  await namenAbgleichen(n);
+}
+
+function bestellungenErsetzen(liste) {
+  const z = stationsZustand;
+  const vorher = new Set(z.bestellungen.keys());
+  const gueltig = liste.filter(bestellungGueltig);
+  if (gueltig.length < liste.length) {
+    umgebung.konsole.warn(`Dienst: ${liste.length - gueltig.length} ungültige Bestellung(en) in der Begrüßung verworfen`);
+  }
+  z.bestellungen = new Map();
+  for (const b of gueltig) speichernBestellung(b);
+  for (const b of gueltig) kasseAnbieten(b);
+  if (vorher.size === 0) return;
+  const n = [...z.bestellungen.keys()].filter((id) => !vorher.has(id)).length;
+  if (n > 0) meldungZeigen(`${n} Bestellung(en) nach der Unterbrechung nachgeladen.`, 10000);
+}
+
+async function namenAbgleichen(n) {
+  const k = stationsZustand.kopplung;
+  if (!istGekoppelt()) return;
+  const restaurantName = typeof n.restaurant?.name === 'string' ? n.restaurant.name : k.restaurantName;
+  const geraetName = typeof n.geraet?.name === 'string' ? n.geraet.name : k.geraetName;
+  if (restaurantName === k.restaurantName && geraetName === k.geraetName) return;
+  const neu = { ...k, restaurantName, geraetName };
+  stationsZustand.kopplung = neu;
+  try {
+    await kopplungSpeichern(neu);
+  } catch (fehler) {
+    umgebung.konsole.warn(`Kopplung nicht gespeichert: ${fehler?.message ?? fehler}`);
+  }
+}
+
+function neueBestellung(n) {
+  const z = stationsZustand;
+  const b = n.bestellung;
+  if (!bestellungGueltig(b)) return;
+  if (z.bestellungen.has(b.id) && b.status !== 'NEU') return;
+  speichernBestellung(b);
+  if (b.status !== 'NEU') return;
+  z.popupVerborgen = null;
+  z.erinnerung = null;
+  if (z.ansicht === 'liste') z.gewaehlt = b.id;
+}
+
+async function statusAenderung(n) {
+  const z = stationsZustand;
+  const b = n.bestellung;
+  if (!bestellungGueltig(b)) return;
+  speichernBestellung(b);
+  kasseAnbieten(b);
+  if (z.erinnerung === b.id && b.status !== 'ANGENOMMEN') await hakenRufen('erinnerungBeenden', 'erledigt');
+}
+
+function abrechnungDrucken(n) {
+  const z = stationsZustand;
+  if (!istGekoppelt()) return;
+  const drucken = haken.fahrerAbrechnungDrucken;
+  const lauf = drucken
+    ? Promise.resolve().then(() =>
+        drucken(z.kopplung.restaurantName, n.tag, Array.isArray(n.zeilen) ? n.zeilen : [],
+          wirksameDruckeinstellungen().paperWidth))
+    : Promise.reject(new Error('Druckfunktion ist nicht eingebaut'));
+  // Nobody waits for the print; its outcome arrives later as a message.
+  lauf.then(
+    () => meldungZeigen(TEXT_ABRECHNUNG_OK, 5000),
+    (fehler) => {
+      umgebung.konsole.warn('Fahrer-Abrechnung nicht gedruckt', fehler);
+      meldungZeigen(TEXT_ABRECHNUNG_FEHLER, 10000);
+    },
+  );
+}
+
+function hinweisZeigen(n) {
+  if (typeof n.text === 'string' && n.text !== '') meldungZeigen(n.text, 8000);
+}

@@ -1,0 +1,179 @@
+// Start-up of the Web UI: fills the state from the host, the pairing and local storage, opens
+// the Service connection and starts every periodic task. Steps that belong to other modules run
+// through their seams (haken.js).
+
+import { umgebung } from './umgebung.js';
+import { hostBefehle, fehlerText } from './host.js';
+import { SCHLUESSEL, druckerwahlLesen, erinnertLesen } from './speicher.js';
+import { fehlendeHaken, haken, hakenRufen } from './haken.js';
+import { istGekoppelt, neuZeichnen, stationsZustand } from './zustand.js';
+import { kopplungLaden } from './kopplung.js';
+import { verbindungAufbauen } from './verbindung.js';
+import { startfehlerZeigen } from './startfehler.js';
+
+/** Periods and first runs of the timers, in the order they are started. */
+export const TAKTE = Object.freeze({
+  kasse: 30000,
+  lebenszeichen: 10000,
+  stationsTakt: 5000,
+  obenHalten: 3000,
+  druckerCheck: 30000,
+  lautstaerke: 60000,
+  ersteUpdatePruefung: 60000,
+  updatePruefung: 21_600_000,
+});
+
+let laufendeTimer = [];
+let onlineAbmelden = null;
+let warnungWarAktiv = false;
+
+function protokollieren(text) {
+  return (fehler) => umgebung.konsole.error(text, fehler);
+}
+
+/** Runs a step of a periodic task so that its failure is logged and the other steps still run. */
+function schritt(text, fn) {
+  try {
+    const ergebnis = fn();
+    if (ergebnis && typeof ergebnis.then === 'function') ergebnis.catch(protokollieren(text));
+  } catch (fehler) {
+    protokollieren(text)(fehler);
+  }
+}
+
+/** The every-5-s tick: disconnection warning, reminders and the alarm. */
+export function stationsTakt() {
+  const aktiv = Boolean(hakenRufen('verbindungsWarnungAktiv'));
+  if (aktiv) schritt('Warnton fehlgeschlagen', () => hakenRufen('warntonSpielen'));
+  const neuZeichnenNoetig = aktiv || warnungWarAktiv;
+  warnungWarAktiv = aktiv;
+  if (neuZeichnenNoetig) schritt('Anzeige fehlgeschlagen', neuZeichnen);
+  if (stationsZustand.erinnerung != null) schritt('Anzeige fehlgeschlagen', neuZeichnen);
+  else schritt('Erinnerungsprüfung fehlgeschlagen', () => hakenRufen('erinnerungPruefen'));
+  schritt('Alarm konnte nicht geschaltet werden', () => hakenRufen('alarmAbgleichen'));
+}
+
+/** The every-30-s printer check. */
+export async function druckerCheck() {
+  const vorher = stationsZustand.druckerProblem;
+  await hakenRufen('druckerPruefen');
+  hakenRufen('druckerWarnungPruefen');
+  if (stationsZustand.druckerProblem !== vorher) neuZeichnen();
+}
+
+/** The every-60-s volume check. */
+export async function lautstaerkeCheck() {
+  const vorher = hakenRufen('lautstaerkeWarnung') ?? null;
+  await hakenRufen('lautstaerkeAktualisieren');
+  if ((hakenRufen('lautstaerkeWarnung') ?? null) !== vorher) neuZeichnen();
+}
+
+function obenHalten() {
+  if (stationsZustand.alarm === 'bestellung') hostBefehle.fensterObenHalten().catch(() => {});
+}
+
+function lebenszeichen() {
+  hostBefehle.lebenszeichen().catch(() => {});
+}
+
+function alle(periode, fn) {
+  laufendeTimer.push({ art: 'intervall', id: setInterval(fn, periode) });
+}
+
+function einmal(verzoegerung, fn) {
+  laufendeTimer.push({ art: 'einmal', id: setTimeout(fn, verzoegerung) });
+}
+
+function timerStarten() {
+  alle(TAKTE.kasse, () => schritt('Kassenversand fehlgeschlagen', () => hakenRufen('kassenSenden')));
+  lebenszeichen();
+  alle(TAKTE.lebenszeichen, lebenszeichen);
+  alle(TAKTE.stationsTakt, stationsTakt);
+  alle(TAKTE.obenHalten, obenHalten);
+  schritt('Druckerprüfung fehlgeschlagen', druckerCheck);
+  alle(TAKTE.druckerCheck, () => schritt('Druckerprüfung fehlgeschlagen', druckerCheck));
+  alle(TAKTE.lautstaerke, () => schritt('Lautstärkeprüfung fehlgeschlagen', lautstaerkeCheck));
+  const update = () => schritt('Update-Prüfung fehlgeschlagen', () => hakenRufen('updatePruefen', false));
+  einmal(TAKTE.ersteUpdatePruefung, update);
+  alle(TAKTE.updatePruefung, update);
+  onlineAbmelden = umgebung.onlineBeobachten(() => stationsZustand.verbindung?.starten()) ?? null;
+}
+
+function warteschlangeGeaendert() {
+  schritt('Druckwarteschlange nicht gesichert', () => hakenRufen('warteschlangeSichern'));
+  schritt('Druckerwarnung fehlgeschlagen', () => hakenRufen('druckerWarnungPruefen'));
+  neuZeichnen();
+}
+
+function kasseGeaendert() {
+  if (stationsZustand.ansicht === 'einstellungen') neuZeichnen();
+}
+
+async function programmversionLesen() {
+  try {
+    const version = await hostBefehle.appVersion();
+    if (typeof version === 'string' && version !== '') stationsZustand.appVersion = version;
+  } catch {
+    // Without an answer the station keeps its built-in version.
+  }
+}
+
+async function kopplungHolen() {
+  try {
+    stationsZustand.kopplung = await kopplungLaden();
+  } catch (fehler) {
+    umgebung.konsole.warn(`Kopplung konnte nicht geladen werden: ${fehlerText(fehler)}`);
+    stationsZustand.kopplung = null;
+  }
+}
+
+function druckerUebernehmen() {
+  const z = stationsZustand;
+  const thekendrucker = druckerwahlLesen(SCHLUESSEL.drucker);
+  if (thekendrucker) {
+    z.drucker = { ...z.drucker, printerAddress: thekendrucker.address, printerName: thekendrucker.name };
+  }
+  z.kuechenDrucker = druckerwahlLesen(SCHLUESSEL.kuechendrucker);
+}
+
+async function startSchritte() {
+  const z = stationsZustand;
+  await programmversionLesen();
+  await kopplungHolen();
+  z.erinnert = erinnertLesen();
+  druckerUebernehmen();
+  hakenRufen('warteschlangeBeobachten', warteschlangeGeaendert);
+  await hakenRufen('lautstaerkeAktualisieren');
+  hostBefehle.wachModus(z.app.bildschirmAn === true).catch(() => {});
+  if (istGekoppelt()) {
+    await hakenRufen('warteschlangeWiederherstellen');
+    verbindungAufbauen();
+  }
+  await hakenRufen('kasseStarten', kasseGeaendert);
+  timerStarten();
+  neuZeichnen();
+}
+
+/** Starts the station once the document has loaded. A failure ends in the start-up error display. */
+export async function stationStarten() {
+  const fehlend = fehlendeHaken();
+  if (fehlend.length > 0) umgebung.konsole.info(`Noch nicht eingebaut: ${fehlend.join(', ')}`);
+  try {
+    await startSchritte();
+  } catch (fehler) {
+    umgebung.konsole.error('Die App konnte nicht starten', fehler);
+    (haken.startfehlerZeigen ?? startfehlerZeigen)(fehler);
+  }
+}
+
+/** Stops every timer and the "online" listener (tests; a real document runs until reloaded). */
+export function stationAnhalten() {
+  for (const { art, id } of laufendeTimer) {
+    if (art === 'intervall') clearInterval(id);
+    else clearTimeout(id);
+  }
+  laufendeTimer = [];
+  onlineAbmelden?.();
+  onlineAbmelden = null;
+  warnungWarAktiv = false;
+}
