@@ -1,8 +1,67 @@
 #include "befehle.hpp"
+#include "cups_spooler.hpp"
+#include "druck_spooler.hpp"
 #include "module.hpp"
+#include "netzdruck.hpp"
+#include "suche.hpp"
 
 namespace kellvio::gtk {
 
-void druckBefehleEintragen(Befehlsregister& /*befehle*/) {}
+namespace {
+
+Antwort alsAntwort(const Status& status) {
+    if (!status) return Fehler{status.fehler()};
+    return Json(nullptr);
+}
+
+Antwort druckerListeAusfuehren(const Argumente& /*argumente*/) {
+    CupsSpooler spooler;
+    return druckerListe(spooler);
+}
+
+Antwort spoolerDruckenAusfuehren(const Argumente& argumente) {
+    CupsSpooler spooler;
+    Echtzeit takt;
+    return alsAntwort(spoolerDrucken(spooler, takt, argumente.text("name"), argumente.text("daten")));
+}
+
+Antwort spoolerPruefenAusfuehren(const Argumente& argumente) {
+    CupsSpooler spooler;
+    return alsAntwort(spoolerPruefen(spooler, argumente.text("name")));
+}
+
+Antwort netzDruckenAusfuehren(const Argumente& argumente) {
+    return alsAntwort(netzDrucken(argumente.text("host"), argumente.u16("port"), argumente.text("daten")));
+}
+
+Antwort netzPruefenAusfuehren(const Argumente& argumente) {
+    return alsAntwort(netzPruefen(argumente.text("host"), argumente.u16("port")));
+}
+
+Antwort suchenAusfuehren(const Argumente& argumente) {
+    PosixSuchnetz netz;
+    return Json(druckerSuchen(argumente.u16("port"), netz));
+}
+
+}  // namespace
+
+// Spooler, sockets and the search all wait on devices, so every one runs on the worker pool.
+void druckBefehleEintragen(Befehlsregister& befehle) {
+    befehle.eintragen({"drucker_liste", {}, Faden::Arbeiter, druckerListeAusfuehren});
+    befehle.eintragen({"drucken_windows",
+                       {{"name", Argtyp::Text}, {"daten", Argtyp::Text}},
+                       Faden::Arbeiter,
+                       spoolerDruckenAusfuehren});
+    befehle.eintragen({"drucken_netz",
+                       {{"host", Argtyp::Text}, {"port", Argtyp::U16}, {"daten", Argtyp::Text}},
+                       Faden::Arbeiter,
+                       netzDruckenAusfuehren});
+    befehle.eintragen({"drucker_pruefen_windows", {{"name", Argtyp::Text}}, Faden::Arbeiter, spoolerPruefenAusfuehren});
+    befehle.eintragen({"drucker_pruefen_netz",
+                       {{"host", Argtyp::Text}, {"port", Argtyp::U16}},
+                       Faden::Arbeiter,
+                       netzPruefenAusfuehren});
+    befehle.eintragen({"drucker_suchen", {{"port", Argtyp::U16}}, Faden::Arbeiter, suchenAusfuehren});
+}
 
 }  // namespace kellvio::gtk

@@ -1,0 +1,142 @@
+#include "netzdruck.hpp"
+
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+
+#include <array>
+#include <cerrno>
+#include <memory>
+#include <vector>
+
+#include "base64.hpp"
+#include "netz_sockel.hpp"
+
+namespace kellvio {
+
+namespace {
+
+/* DLE EOT 2: transmit offline cause status */
+constexpr std::array<std::uint8_t, 3> kAbfrageOfflineUrsache{0x10, 0x04, 0x02};
+/* DLE EOT 4: transmit roll paper sensor status */
+constexpr std::array<std::uint8_t, 3> kAbfragePapier{0x10, 0x04, 0x04};
+
+std::string adresseText(const std::string& host, std::uint16_t port) { return host + ":" + std::to_string(port); }
+
+bool allesSenden(int fd, std::span<const std::uint8_t> daten) {
+    while (!daten.empty()) {
+        // MSG_NOSIGNAL: a printer that drops the connection must give an error, not kill the process.
+        ssize_t gesendet = ::send(fd, daten.data(), daten.size(), MSG_NOSIGNAL);
+        if (gesendet < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        daten = daten.subspan(static_cast<std::size_t>(gesendet));
+    }
+    return true;
+}
+
+std::optional<std::uint8_t> einByteLesen(int fd) {
+    std::uint8_t byte = 0;
+    while (true) {
+        ssize_t gelesen = ::recv(fd, &byte, 1, 0);
+        if (gelesen == 1) return byte;
+        if (gelesen < 0 && errno == EINTR) continue;
+        return std::nullopt;  // end of stream, receive timeout or error: no answer
+    }
+}
+
+void zeitSetzen(int fd, int option, std::chrono::milliseconds frist) {
+    timeval wert{};
+    wert.tv_sec = static_cast<time_t>(frist.count() / 1000);
+    wert.tv_usec = static_cast<suseconds_t>(frist.count() % 1000 * 1000);
+    ::setsockopt(fd, SOL_SOCKET, option, &wert, sizeof wert);  // failure leaves the default: harmless
+}
+
+Ergebnis<Sockel> verbinden(const std::string& host, std::uint16_t port) {
+    const Fehler nichtGefunden{"Drucker-Adresse „" + host + "“ nicht gefunden."};
+    if (host.empty() || host.find('\0') != std::string::npos) return nichtGefunden;
+
+    addrinfo hinweis{};
+    hinweis.ai_family = AF_UNSPEC;
+    hinweis.ai_socktype = SOCK_STREAM;
+    hinweis.ai_flags = AI_NUMERICSERV;
+    addrinfo* roh = nullptr;
+    if (::getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hinweis, &roh) != 0 || roh == nullptr) {
+        return nichtGefunden;
+    }
+    std::unique_ptr<addrinfo, decltype(&::freeaddrinfo)> adressen(roh, &::freeaddrinfo);
+
+    Sockel sockel = tcpVerbinden(adressen->ai_addr, adressen->ai_addrlen, kVerbindungsfrist);
+    if (!sockel) {
+        return Fehler{"Drucker " + adresseText(host, port) + " nicht erreichbar – eingeschaltet und im Netzwerk?"};
+    }
+    zeitSetzen(sockel.fd(), SO_SNDTIMEO, kSendefrist);
+    zeitSetzen(sockel.fd(), SO_RCVTIMEO, kEmpfangsfrist);
+    int an = 1;
+    ::setsockopt(sockel.fd(), IPPROTO_TCP, TCP_NODELAY, &an, sizeof an);
+    return sockel;
+}
+
+// Asks the printer for its state; a printer that does not answer counts as ready.
+std::optional<std::string> statusAbfragen(int fd) {
+    if (allesSenden(fd, kAbfrageOfflineUrsache)) {
+        if (auto ursache = offlineUrsache(einByteLesen(fd))) return ursache;
+    }
+    if (!allesSenden(fd, kAbfragePapier)) return std::nullopt;
+    if (papierEnde(einByteLesen(fd))) return "Drucker: Papier ist leer.";
+    return std::nullopt;
+}
+
+// After the last byte: tell the printer we are done and give it a moment to take everything.
+void sauberSchliessen(Sockel sockel) {
+    ::shutdown(sockel.fd(), SHUT_WR);
+    std::array<std::uint8_t, kNachlaufBytes> nachlauf{};
+    while (::recv(sockel.fd(), nachlauf.data(), nachlauf.size(), 0) < 0 && errno == EINTR) {
+    }
+    // Closing with unread bytes would reset the connection and could drop the document's tail
+    // still in the send queue; take whatever else already arrived first.
+    for (int runde = 0; runde < 1024; ++runde) {
+        if (::recv(sockel.fd(), nachlauf.data(), nachlauf.size(), MSG_DONTWAIT) <= 0) break;
+    }
+}
+
+}  // namespace
+
+std::optional<std::string> offlineUrsache(std::optional<std::uint8_t> antwort) {
+    if (!antwort || (*antwort & 0x93) != 0x12) return std::nullopt;
+    if (*antwort & 0x04) return "Drucker: Deckel offen.";
+    if (*antwort & 0x20) return "Drucker: Papier ist leer.";
+    if (*antwort & 0x40) return "Drucker meldet einen Fehler (z. B. Papierstau, Schneidmesser).";
+    return std::nullopt;
+}
+
+bool papierEnde(std::optional<std::uint8_t> antwort) { return antwort && (*antwort & 0xF3) == 0x72; }
+
+Status netzDrucken(const std::string& host, std::uint16_t port, std::string_view datenBase64) {
+    auto daten = base64Dekodieren(datenBase64);
+    if (!daten) return Fehler{"Ungültige Druckdaten."};
+    return netzDruckenRoh(host, port, *daten);
+}
+
+Status netzDruckenRoh(const std::string& host, std::uint16_t port, std::span<const std::uint8_t> daten) {
+    auto verbindung = verbinden(host, port);
+    if (!verbindung) return Fehler{verbindung.fehler()};
+    Sockel sockel = std::move(verbindung).wert();
+    if (auto problem = statusAbfragen(sockel.fd())) return Fehler{*problem};
+    if (!allesSenden(sockel.fd(), daten)) {
+        return Fehler{"Senden an " + adresseText(host, port) + " abgebrochen – Drucker prüfen."};
+    }
+    sauberSchliessen(std::move(sockel));
+    return erfolg();
+}
+
+Status netzPruefen(const std::string& host, std::uint16_t port) {
+    auto verbindung = verbinden(host, port);
+    if (!verbindung) return Fehler{verbindung.fehler()};
+    if (auto problem = statusAbfragen(verbindung.wert().fd())) return Fehler{*problem};
+    return erfolg();
+}
+
+}  // namespace kellvio

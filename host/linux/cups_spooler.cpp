@@ -1,0 +1,226 @@
+#include "cups_spooler.hpp"
+
+#include <cups/cups.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+namespace kellvio::gtk {
+
+namespace {
+
+// A hung cupsd must not hold a worker forever; every request gives up after this long.
+constexpr double kAnfrageFrist = 15.0;
+constexpr int kVerbindungsFrist = 5000;
+
+struct HttpSchliessen {
+    void operator()(http_t* http) const { httpClose(http); }
+};
+using Http = std::unique_ptr<http_t, HttpSchliessen>;
+
+struct IppLoeschen {
+    void operator()(ipp_t* ipp) const { ippDelete(ipp); }
+};
+using Ipp = std::unique_ptr<ipp_t, IppLoeschen>;
+
+int nichtMehrWarten(http_t* /*http*/, void* /*daten*/) { return 0; }
+
+Http verbinden() {
+    Http http(httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, kVerbindungsFrist,
+                           nullptr));
+    if (http) httpSetTimeout(http.get(), kAnfrageFrist, nichtMehrWarten, nullptr);
+    return http;
+}
+
+std::string fehlerText(int code, const char* text) {
+    char hex[16];
+    std::snprintf(hex, sizeof hex, "%X", static_cast<unsigned>(code));
+    return std::string(text != nullptr ? text : "") + " (0x" + hex + ")";
+}
+
+// CUPS refuses such names for queues, so no installed printer can carry them; refusing them here
+// also keeps a typed name from reshaping the request path.
+bool moeglicherQueueName(const std::string& name) {
+    if (name.empty() || name.size() > 127) return false;
+    for (unsigned char zeichen : name) {
+        if (zeichen <= ' ' || zeichen == 0x7F || std::strchr("/\\?'\"#", zeichen) != nullptr) return false;
+    }
+    return true;
+}
+
+std::string druckerUri(const std::string& name) {
+    char uri[HTTP_MAX_URI];
+    httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", ippPort(), "/printers/%s",
+                     name.c_str());
+    return uri;
+}
+
+std::string text(ipp_attribute_t* attr, int index) {
+    const char* wert = ippGetString(attr, index, nullptr);
+    return wert != nullptr ? wert : "";
+}
+
+const char* const kZustandsattribute[] = {"printer-name", "device-uri", "printer-state", "printer-state-reasons",
+                                          "printer-is-accepting-jobs"};
+
+void zustandsattributeAnfordern(ipp_t* anfrage) {
+    ippAddStrings(anfrage, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
+                  static_cast<int>(std::size(kZustandsattribute)), nullptr, kZustandsattribute);
+}
+
+// Reads one printer's attributes, starting at attr, until the group ends.
+Spoolerdrucker druckerLesen(ipp_t* antwort, ipp_attribute_t* attr, ipp_attribute_t** danach) {
+    Spoolerdrucker drucker;
+    for (; attr != nullptr && ippGetGroupTag(attr) == IPP_TAG_PRINTER; attr = ippNextAttribute(antwort)) {
+        const char* name = ippGetName(attr);
+        if (name == nullptr) continue;
+        std::string_view schluessel(name);
+        if (schluessel == "printer-name") {
+            drucker.name = text(attr, 0);
+        } else if (schluessel == "device-uri") {
+            drucker.anschluss = text(attr, 0);
+        } else if (schluessel == "printer-state") {
+            const int zustand = ippGetInteger(attr, 0);
+            drucker.zustand.angehalten = zustand == IPP_PSTATE_STOPPED;
+            drucker.zustand.gruendeAktuell = zustand == IPP_PSTATE_PROCESSING;
+        } else if (schluessel == "printer-is-accepting-jobs") {
+            drucker.zustand.nimmtAuftraege = ippGetBoolean(attr, 0) != 0;
+        } else if (schluessel == "printer-state-reasons") {
+            for (int i = 0; i < ippGetCount(attr); ++i) {
+                std::string grund = text(attr, i);
+                if (grund != "none") drucker.zustand.gruende.push_back(std::move(grund));
+            }
+        }
+    }
+    *danach = attr;
+    return drucker;
+}
+
+class CupsDrucker final : public Druckerzugang {
+public:
+    CupsDrucker(Http http, std::string name) : http_(std::move(http)), name_(std::move(name)) {}
+
+    // The printer's attributes; nullopt with cupsLastError() set when the request failed.
+    std::optional<Spoolerdrucker> abfragen() {
+        Ipp anfrage(ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES));
+        ippAddString(anfrage.get(), IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, druckerUri(name_).c_str());
+        zustandsattributeAnfordern(anfrage.get());
+        Ipp antwort(cupsDoRequest(http_.get(), anfrage.release(), "/"));
+        if (!antwort || cupsLastError() > IPP_STATUS_OK_EVENTS_COMPLETE) return std::nullopt;
+        ipp_attribute_t* danach = nullptr;
+        ipp_attribute_t* erstes = ippFirstAttribute(antwort.get());
+        while (erstes != nullptr && ippGetGroupTag(erstes) != IPP_TAG_PRINTER) erstes = ippNextAttribute(antwort.get());
+        return druckerLesen(antwort.get(), erstes, &danach);
+    }
+
+    std::optional<Druckerzustand> zustand() override {
+        auto drucker = abfragen();
+        if (!drucker) return std::nullopt;
+        return drucker->zustand;
+    }
+
+    std::optional<int> auftragAnlegen(const std::string& titel) override {
+        int auftrag = cupsCreateJob(http_.get(), name_.c_str(), titel.c_str(), 0, nullptr);
+        if (auftrag <= 0) return std::nullopt;
+        return auftrag;
+    }
+
+    bool datenUebergeben(int auftrag, std::span<const std::uint8_t> daten) override {
+        if (cupsStartDocument(http_.get(), name_.c_str(), auftrag, std::string(kAuftragsname).c_str(),
+                              CUPS_FORMAT_RAW, 1) != HTTP_STATUS_CONTINUE) {
+            return false;
+        }
+        const bool geschrieben =
+            daten.empty() || cupsWriteRequestData(http_.get(), reinterpret_cast<const char*>(daten.data()),
+                                                  daten.size()) == HTTP_STATUS_CONTINUE;
+        // Always finished, so the connection is left in a defined state even after a failed write.
+        const bool abgeschlossen = cupsFinishDocument(http_.get(), name_.c_str()) == IPP_STATUS_OK;
+        return geschrieben && abgeschlossen;
+    }
+
+    Auftragsstand auftragLesen(int auftrag) override {
+        static const char* const attribute[] = {"job-state", "job-printer-state-message"};
+        Ipp anfrage(ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES));
+        ippAddString(anfrage.get(), IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, druckerUri(name_).c_str());
+        ippAddInteger(anfrage.get(), IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", auftrag);
+        ippAddString(anfrage.get(), IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
+        ippAddStrings(anfrage.get(), IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
+                      static_cast<int>(std::size(attribute)), nullptr, attribute);
+        Ipp antwort(cupsDoRequest(http_.get(), anfrage.release(), "/"));
+        Auftragsstand stand;
+        if (cupsLastError() == IPP_STATUS_ERROR_NOT_FOUND) {
+            stand.lage = Auftragslage::Verschwunden;
+            return stand;
+        }
+        // Any other failure says nothing about the job: keep watching, the time limit still holds.
+        if (!antwort || cupsLastError() > IPP_STATUS_OK_EVENTS_COMPLETE) return stand;
+        if (ipp_attribute_t* attr = ippFindAttribute(antwort.get(), "job-printer-state-message", IPP_TAG_TEXT)) {
+            stand.meldung = text(attr, 0);
+        }
+        if (ipp_attribute_t* attr = ippFindAttribute(antwort.get(), "job-state", IPP_TAG_ENUM)) {
+            switch (ippGetInteger(attr, 0)) {
+                case IPP_JSTATE_COMPLETED: stand.lage = Auftragslage::Fertig; break;
+                case IPP_JSTATE_CANCELED:
+                case IPP_JSTATE_ABORTED: stand.lage = Auftragslage::Gescheitert; break;
+                default: stand.lage = Auftragslage::Laeuft; break;
+            }
+        }
+        return stand;
+    }
+
+    void auftragLoeschen(int auftrag) override { cupsCancelJob2(http_.get(), name_.c_str(), auftrag, 0); }
+
+private:
+    Http http_;
+    std::string name_;
+};
+
+}  // namespace
+
+Ergebnis<std::vector<Spoolerdrucker>> CupsSpooler::auflisten() {
+    Http http = verbinden();
+    if (!http) return Fehler{fehlerText(errno, std::strerror(errno))};
+    Ipp anfrage(ippNewRequest(IPP_OP_CUPS_GET_PRINTERS));
+    zustandsattributeAnfordern(anfrage.get());
+    Ipp antwort(cupsDoRequest(http.get(), anfrage.release(), "/"));
+    std::vector<Spoolerdrucker> liste;
+    // cupsd answers "not found" when no printer is installed at all.
+    if (cupsLastError() == IPP_STATUS_ERROR_NOT_FOUND) return liste;
+    if (!antwort || cupsLastError() > IPP_STATUS_OK_EVENTS_COMPLETE) {
+        return Fehler{fehlerText(cupsLastError(), cupsLastErrorString())};
+    }
+    ipp_attribute_t* attr = ippFirstAttribute(antwort.get());
+    while (attr != nullptr) {
+        if (ippGetGroupTag(attr) != IPP_TAG_PRINTER) {
+            attr = ippNextAttribute(antwort.get());
+            continue;
+        }
+        auto drucker = druckerLesen(antwort.get(), attr, &attr);
+        if (!drucker.name.empty()) liste.push_back(std::move(drucker));
+    }
+    return liste;
+}
+
+std::optional<std::string> CupsSpooler::standardname() {
+    Http http = verbinden();
+    if (!http) return std::nullopt;
+    // The user's default destination: lpoptions and LPDEST/PRINTER first, then cupsd's default.
+    cups_dest_t* ziel = cupsGetNamedDest(http.get(), nullptr, nullptr);
+    if (ziel == nullptr) return std::nullopt;
+    std::string name = ziel->name;
+    cupsFreeDests(1, ziel);
+    return name;
+}
+
+std::unique_ptr<Druckerzugang> CupsSpooler::oeffnen(const std::string& name) {
+    if (!moeglicherQueueName(name)) return nullptr;
+    Http http = verbinden();
+    if (!http) return nullptr;
+    auto drucker = std::make_unique<CupsDrucker>(std::move(http), name);
+    // Like opening a printer handle: only a printer the spooler knows can be opened.
+    if (!drucker->abfragen() && cupsLastError() == IPP_STATUS_ERROR_NOT_FOUND) return nullptr;
+    return drucker;
+}
+
+}  // namespace kellvio::gtk
