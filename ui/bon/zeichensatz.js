@@ -49,6 +49,9 @@ export const ersatzTabelle = new Map([
   ['\u0140', 'l'],
 ]);
 
+// Most receipt text is plain printable ASCII and needs no work at all.
+const NUR_ASCII = /^[\x20-\x7e]*$/;
+
 function istDruckbar(zeichen) {
   const code = zeichen.codePointAt(0);
   return (code >= 0x20 && code < 0x7f) || codepageTabelle.has(zeichen);
@@ -83,6 +86,7 @@ function einzelnesZeichen(zeichen) {
  */
 export function druckbarMachen(text) {
   const eingabe = text == null ? '' : String(text);
+  if (NUR_ASCII.test(eingabe)) return eingabe;
   let ergebnis = '';
   for (const zeichen of eingabe) ergebnis += einzelnesZeichen(zeichen);
   return ergebnis;
@@ -93,10 +97,11 @@ export function druckbarMachen(text) {
  * @returns {number[]} one code page 858 byte per printed character
  */
 export function textZuBytes(text) {
-  const bytes = [];
-  for (const zeichen of druckbarMachen(text)) {
-    const code = zeichen.charCodeAt(0);
-    bytes.push(code < 128 ? code : codepageTabelle.get(zeichen) ?? 0x3f);
+  const druckbar = druckbarMachen(text);
+  const bytes = new Array(druckbar.length);
+  for (let i = 0; i < druckbar.length; i += 1) {
+    const code = druckbar.charCodeAt(i);
+    bytes[i] = code < 128 ? code : codepageTabelle.get(druckbar[i]) ?? 0x3f;
   }
   return bytes;
 }

@@ -6,7 +6,7 @@ const STUECK = 0x8000;
 export function base64Kodieren(bytes) {
   let binaer = '';
   for (let i = 0; i < bytes.length; i += STUECK) {
-    binaer += String.fromCharCode.apply(null, Array.from(bytes.slice(i, i + STUECK)));
+    binaer += String.fromCharCode.apply(null, bytes.subarray ? bytes.subarray(i, i + STUECK) : bytes.slice(i, i + STUECK));
   }
   return btoa(binaer);
 }

@@ -19,6 +19,9 @@ export function druckerFuerZiel(ziel) {
   return druckerwahlLesen(ziel === 'kueche' ? SCHLUESSEL.kuechendrucker : SCHLUESSEL.drucker);
 }
 
+const KANJI_AUS = [/* FS . cancel Kanji character mode */ 0x1c, 0x2e];
+const KASSENLADE = [/* ESC p: drawer pin 2, 50 ms on, 500 ms off */ 0x1b, 0x70, 0x00, 0x19, 0xfa];
+
 function codepageNummer(wert) {
   const zahl = Math.trunc(Number(wert));
   return Number.isFinite(zahl) ? Math.min(255, Math.max(0, zahl)) : 0;
@@ -29,25 +32,24 @@ function codepageNummer(wert) {
  * the printer's number for code page 858, the cash-drawer pulse on counter
  * receipts when wanted, and FS . so that printers set to Kanji mode do not
  * read our code page bytes as double-byte characters.
- * @param {Uint8Array} bytes
+ * @param {Uint8Array | number[]} eingabe
  * @returns {Uint8Array}
  */
-export function druckdatenAnpassen(bytes) {
+export function druckdatenAnpassen(eingabe) {
+  const bytes = eingabe instanceof Uint8Array ? eingabe : Uint8Array.from(eingabe);
   const unserDokument = bytes.length >= 5
     && bytes[0] === 0x1b && bytes[1] === 0x40 && bytes[2] === 0x1b && bytes[3] === 0x74;
   if (!unserDokument) return bytes;
   const optionen = gruppeLesen(SCHLUESSEL.druckoptionen, DRUCKOPTIONEN_STANDARD);
-  let daten = Array.from(bytes);
-  daten[4] = codepageNummer(optionen.codepage);
-  const thekenbon = daten[5] === 0x3d;
-  if (optionen.kassenlade === true && thekenbon) {
-    const kassenlade = [/* ESC p: pin 2, 50 ms on, 500 ms off */ 0x1b, 0x70, 0x00, 0x19, 0xfa];
-    const n = daten.length;
-    const endetMitSchnitt = n >= 3 && daten[n - 3] === 0x1d && daten[n - 2] === 0x56;
-    daten = endetMitSchnitt ? [...daten.slice(0, n - 3), ...kassenlade, ...daten.slice(n - 3)] : [...daten, ...kassenlade];
-  }
-  daten.splice(2, 0, /* FS . cancel Kanji mode */ 0x1c, 0x2e);
-  return Uint8Array.from(daten);
+  const n = bytes.length;
+  const kassenlade = optionen.kassenlade === true && bytes[5] === 0x3d; // only counter receipts start with "="
+  const vorSchnitt = kassenlade && n >= 3 && bytes[n - 3] === 0x1d && bytes[n - 2] === 0x56 ? 3 : 0;
+  const aus = new Uint8Array(n + 2 + (kassenlade ? KASSENLADE.length : 0));
+  aus.set([bytes[0], bytes[1], ...KANJI_AUS, bytes[2], bytes[3], codepageNummer(optionen.codepage)]);
+  aus.set(bytes.subarray(5, n - vorSchnitt), 7);
+  if (kassenlade) aus.set(KASSENLADE, n + 2 - vorSchnitt);
+  if (vorSchnitt) aus.set(bytes.subarray(n - vorSchnitt), aus.length - vorSchnitt);
+  return aus;
 }
 
 function angepasst(datenBase64) {
