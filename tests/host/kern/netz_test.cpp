@@ -1,0 +1,194 @@
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+
+#include <chrono>
+#include <numeric>
+
+#include "netz_testdrucker.hpp"
+#include "netzdruck.hpp"
+
+namespace kellvio {
+namespace {
+
+using test::Testdrucker;
+using namespace std::chrono_literals;
+
+const std::string kLoopback = "127.0.0.1";
+const std::vector<std::uint8_t> kBon{0x1B, 0x40, 0x1B, 0x74, 0x13, 'H', 'a', 'l', 'l', 'o', 0x0A};
+constexpr const char* kBonBase64 = "G0AbdBNIYWxsbwo=";
+
+// --- status bytes as the printer answers them ------------------------------------------------
+
+struct Antwortfall {
+    const char* fall;
+    std::optional<std::uint8_t> eot2;
+    std::optional<std::uint8_t> eot4;
+    std::optional<std::string> problem;  // nullopt: ready, the document goes out
+    std::vector<std::uint8_t> abfragen;  // the DLE EOT n the printer sees, in order
+};
+
+class Statusabfrage : public ::testing::TestWithParam<Antwortfall> {};
+
+TEST_P(Statusabfrage, druckenUndPruefenWertenDieAntwortAus) {
+    const auto& fall = GetParam();
+    Testdrucker drucker(test::Druckerverhalten::antwortet(fall.eot2, fall.eot4));
+
+    auto gedruckt = netzDruckenRoh(kLoopback, drucker.port(), kBon);
+    auto geprueft = netzPruefen(kLoopback, drucker.port());
+    ASSERT_TRUE(drucker.warteAufBeendet(2));
+    auto sitzungen = drucker.sitzungen();
+    ASSERT_EQ(sitzungen.size(), 2U);
+
+    EXPECT_EQ(sitzungen[0].abfragen, fall.abfragen) << fall.fall;
+    EXPECT_EQ(sitzungen[1].abfragen, fall.abfragen) << fall.fall;
+    EXPECT_TRUE(sitzungen[1].dokument.empty()) << "the check never prints";
+    if (fall.problem) {
+        EXPECT_EQ(gedruckt.ok() ? std::string("ok") : gedruckt.fehler(), *fall.problem) << fall.fall;
+        EXPECT_EQ(geprueft.ok() ? std::string("ok") : geprueft.fehler(), *fall.problem) << fall.fall;
+        EXPECT_TRUE(sitzungen[0].dokument.empty()) << "nothing is sent to a printer with a problem";
+    } else {
+        EXPECT_TRUE(gedruckt.ok()) << fall.fall << ": " << gedruckt.fehler();
+        EXPECT_TRUE(geprueft.ok()) << fall.fall << ": " << geprueft.fehler();
+        EXPECT_EQ(sitzungen[0].dokument, kBon) << fall.fall;
+    }
+}
+
+const std::string kDeckel = "Drucker: Deckel offen.";
+const std::string kPapier = "Drucker: Papier ist leer.";
+const std::vector<std::uint8_t> kBeide{2, 4};
+const std::vector<std::uint8_t> kNurOffline{2};
+
+INSTANTIATE_TEST_SUITE_P(
+    Antworten, Statusabfrage,
+    ::testing::Values(
+        Antwortfall{"bereit", 0x12, 0x12, std::nullopt, kBeide},
+        Antwortfall{"papierEndeRolle", 0x12, 0x7E, kPapier, kBeide},
+        Antwortfall{"nurPapierFastLeer", 0x12, 0x1E, std::nullopt, kBeide},
+        Antwortfall{"deckelOffen", 0x16, 0x12, kDeckel, kNurOffline},
+        Antwortfall{"deckelUndPapierZeigtDeckel", 0x36, 0x7E, kDeckel, kNurOffline},
+        Antwortfall{"papierEndeStopp", 0x32, 0x12, kPapier, kNurOffline},
+        Antwortfall{"fehler", 0x52, 0x12, "Drucker meldet einen Fehler (z. B. Papierstau, Schneidmesser).", kNurOffline},
+        Antwortfall{"muellWirdIgnoriert", 0xFF, 0xFF, std::nullopt, kBeide},
+        Antwortfall{"muellDannPapier", 0xFF, 0x7E, kPapier, kBeide},
+        Antwortfall{"keineAntwortGiltAlsBereit", std::nullopt, std::nullopt, std::nullopt, kBeide}),
+    [](const auto& info) { return std::string(info.param.fall); });
+
+TEST(Statusbyte, gueltigkeitsmaskenUndBits) {
+    EXPECT_EQ(offlineUrsache(std::nullopt), std::nullopt);
+    EXPECT_EQ(offlineUrsache(0x12), std::nullopt);
+    EXPECT_EQ(offlineUrsache(0x13), std::nullopt) << "bit 0 must be clear";
+    EXPECT_EQ(offlineUrsache(0x92), std::nullopt) << "bit 7 must be clear";
+    EXPECT_EQ(offlineUrsache(0x02), std::nullopt) << "bit 4 must be set";
+    EXPECT_EQ(offlineUrsache(0x1E), kDeckel) << "bits 3 and 2 are not part of the mask";
+    EXPECT_EQ(offlineUrsache(0x72), kPapier) << "paper end before error";
+    EXPECT_TRUE(papierEnde(0x72));
+    EXPECT_TRUE(papierEnde(0x7E));
+    EXPECT_FALSE(papierEnde(0x52)) << "both paper-end bits are needed";
+    EXPECT_FALSE(papierEnde(0x1E));
+    EXPECT_FALSE(papierEnde(std::nullopt));
+}
+
+// --- the document and the connection ----------------------------------------------------------
+
+TEST(Netzdruck, jederBytewertKommtUnveraendertAn) {
+    Testdrucker drucker;
+    std::vector<std::uint8_t> dokument{0x1B, 0x40};
+    for (int runde = 0; runde < 4; ++runde) {
+        for (int wert = 0; wert < 256; ++wert) dokument.push_back(static_cast<std::uint8_t>(wert ^ runde * 0x55));
+    }
+    dokument.resize(dokument.size() + 3 * 1024 * 1024, 0x10);  // larger than any socket buffer
+    auto status = netzDruckenRoh(kLoopback, drucker.port(), dokument);
+    ASSERT_TRUE(status.ok()) << status.fehler();
+    ASSERT_TRUE(drucker.warteAufBeendet(1));
+    EXPECT_EQ(drucker.sitzungen()[0].dokument, dokument);
+}
+
+TEST(Netzdruck, base64WirdVorDemVerbindenGeprueft) {
+    Testdrucker drucker;
+    EXPECT_TRUE(netzDrucken(kLoopback, drucker.port(), kBonBase64).ok());
+    EXPECT_EQ(netzDrucken(kLoopback, drucker.port(), "%%%%").fehler(), "Ungültige Druckdaten.");
+    EXPECT_EQ(netzDrucken(kLoopback, drucker.port(), "G0AbdBNIYWxsbwo").fehler(), "Ungültige Druckdaten.");
+    ASSERT_TRUE(drucker.warteAufBeendet(1));
+    auto sitzungen = drucker.sitzungen();
+    ASSERT_EQ(sitzungen.size(), 1U) << "invalid data must not even connect";
+    EXPECT_EQ(sitzungen[0].dokument, kBon);
+}
+
+// A port on loopback that nobody listens on: bound, never listening.
+std::uint16_t geschlossenerPort(int& fd) {
+    fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in adresse{};
+    adresse.sin_family = AF_INET;
+    adresse.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t laenge = sizeof adresse;
+    ::bind(fd, reinterpret_cast<sockaddr*>(&adresse), sizeof adresse);
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&adresse), &laenge);
+    return ntohs(adresse.sin_port);
+}
+
+TEST(Netzdruck, geschlossenerPortIstNichtErreichbar) {
+    int fd = -1;
+    const std::uint16_t port = geschlossenerPort(fd);
+    const std::string erwartet =
+        "Drucker 127.0.0.1:" + std::to_string(port) + " nicht erreichbar – eingeschaltet und im Netzwerk?";
+    EXPECT_EQ(netzDruckenRoh(kLoopback, port, kBon).fehler(), erwartet);
+    EXPECT_EQ(netzPruefen(kLoopback, port).fehler(), erwartet);
+    ::close(fd);
+}
+
+TEST(Netzdruck, leererOderKaputterHostnameWirdNichtGefunden) {
+    EXPECT_EQ(netzPruefen("", 9100).fehler(), "Drucker-Adresse „“ nicht gefunden.");
+    const std::string mitNull("127.0.0.1\0evil", 14);
+    EXPECT_EQ(netzPruefen(mitNull, 9100).fehler(), "Drucker-Adresse „" + mitNull + "“ nicht gefunden.");
+}
+
+TEST(Netzdruck, verbindungOhneAntwortGibtNachDerVerbindungsfristAuf) {
+    // A listener with a full accept queue drops further SYNs: the connect neither succeeds nor fails.
+    int lauscher = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in adresse{};
+    adresse.sin_family = AF_INET;
+    adresse.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t laenge = sizeof adresse;
+    ASSERT_EQ(::bind(lauscher, reinterpret_cast<sockaddr*>(&adresse), sizeof adresse), 0);
+    ASSERT_EQ(::listen(lauscher, 0), 0);
+    ::getsockname(lauscher, reinterpret_cast<sockaddr*>(&adresse), &laenge);
+    std::vector<int> fuellung;
+    for (int i = 0; i < 3; ++i) {
+        int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        ::connect(fd, reinterpret_cast<sockaddr*>(&adresse), sizeof adresse);
+        fuellung.push_back(fd);
+    }
+    const std::uint16_t port = ntohs(adresse.sin_port);
+    const auto beginn = std::chrono::steady_clock::now();
+    auto status = netzPruefen(kLoopback, port);
+    const auto dauer = std::chrono::steady_clock::now() - beginn;
+    EXPECT_EQ(status.fehler(),
+              "Drucker 127.0.0.1:" + std::to_string(port) + " nicht erreichbar – eingeschaltet und im Netzwerk?");
+    EXPECT_GE(dauer, kVerbindungsfrist) << "gave up before the connect limit";
+    for (int fd : fuellung) ::close(fd);
+    ::close(lauscher);
+}
+
+TEST(Netzdruck, abgebrocheneVerbindungMittenImSendenWirdGemeldet) {
+    Testdrucker drucker(test::Druckerverhalten::brichtAbNach(64 * 1024));
+    std::vector<std::uint8_t> gross(32 * 1024 * 1024, 'x');
+    auto status = netzDruckenRoh(kLoopback, drucker.port(), gross);
+    EXPECT_EQ(status.ok() ? std::string("ok") : status.fehler(),
+              "Senden an 127.0.0.1:" + std::to_string(drucker.port()) + " abgebrochen – Drucker prüfen.");
+}
+
+TEST(Netzdruck, druckerDerNieLiestLaeuftInDieSendefrist) {
+    Testdrucker drucker(test::Druckerverhalten::liestNie());
+    std::vector<std::uint8_t> gross(8 * 1024 * 1024, 'x');
+    const auto beginn = std::chrono::steady_clock::now();
+    auto status = netzDruckenRoh(kLoopback, drucker.port(), gross);
+    const auto dauer = std::chrono::steady_clock::now() - beginn;
+    EXPECT_EQ(status.ok() ? std::string("ok") : status.fehler(),
+              "Senden an 127.0.0.1:" + std::to_string(drucker.port()) + " abgebrochen – Drucker prüfen.");
+    // Two unanswered queries, then at least one send that made no progress for the whole limit;
+    // sends that still trickle forward may each wait the limit again.
+    EXPECT_GE(dauer, 2 * kEmpfangsfrist + kSendefrist);
+}
+
+}  // namespace
+}  // namespace kellvio

@@ -1,0 +1,200 @@
+#pragma once
+// A receipt printer on loopback for tests and benches: answers DLE EOT 2/4 with configured bytes,
+// stores what follows as the document, and can be told to stay silent, never read, or drop the
+// connection halfway through a document.
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <array>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+namespace kellvio::test {
+
+struct Druckerverhalten {
+    std::optional<std::uint8_t> eot2 = 0x12;  // nullopt: no answer
+    std::optional<std::uint8_t> eot4 = 0x12;
+    bool liestNicht = false;                  // accepts, then never reads nor answers
+    std::optional<std::size_t> abbruchNach;   // resets the connection after so many document bytes
+
+    static Druckerverhalten antwortet(std::optional<std::uint8_t> eot2, std::optional<std::uint8_t> eot4) {
+        Druckerverhalten v;
+        v.eot2 = eot2;
+        v.eot4 = eot4;
+        return v;
+    }
+    static Druckerverhalten liestNie() {
+        Druckerverhalten v;
+        v.liestNicht = true;
+        return v;
+    }
+    static Druckerverhalten brichtAbNach(std::size_t bytes) {
+        Druckerverhalten v;
+        v.abbruchNach = bytes;
+        return v;
+    }
+};
+
+class Testdrucker {
+public:
+    using Verhalten = Druckerverhalten;
+
+    struct Sitzung {
+        std::vector<std::uint8_t> abfragen;  // n of every DLE EOT n received
+        std::vector<std::uint8_t> dokument;
+        bool beendet = false;
+        std::chrono::steady_clock::time_point letztesByte{};
+    };
+
+    explicit Testdrucker(Verhalten verhalten = {}) : verhalten_(verhalten) {
+        lauscher_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in adresse{};
+        adresse.sin_family = AF_INET;
+        adresse.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t laenge = sizeof adresse;
+        if (lauscher_ < 0 || ::bind(lauscher_, reinterpret_cast<sockaddr*>(&adresse), sizeof adresse) != 0 ||
+            ::listen(lauscher_, 16) != 0 ||
+            ::getsockname(lauscher_, reinterpret_cast<sockaddr*>(&adresse), &laenge) != 0 ||
+            ::pipe2(wecker_.data(), O_CLOEXEC) != 0) {
+            throw std::runtime_error("Testdrucker: Lauscher nicht möglich");
+        }
+        port_ = ntohs(adresse.sin_port);
+        faden_ = std::thread([this] { laufen(); });
+    }
+
+    ~Testdrucker() {
+        (void)!::write(wecker_[1], "x", 1);
+        faden_.join();
+        for (auto& verbindung : verbindungen_) ::close(verbindung.fd);
+        ::close(lauscher_);
+        ::close(wecker_[0]);
+        ::close(wecker_[1]);
+    }
+
+    Testdrucker(const Testdrucker&) = delete;
+    Testdrucker& operator=(const Testdrucker&) = delete;
+
+    [[nodiscard]] std::uint16_t port() const { return port_; }
+
+    std::vector<Sitzung> sitzungen() {
+        std::lock_guard lock(sperre_);
+        return sitzungen_;
+    }
+
+    // Waits until n connections have ended (the peer closed or was cut off).
+    bool warteAufBeendet(std::size_t n, std::chrono::seconds grenze = std::chrono::seconds(20)) {
+        std::unique_lock lock(sperre_);
+        return signal_.wait_for(lock, grenze, [&] {
+            std::size_t beendet = 0;
+            for (const auto& s : sitzungen_) beendet += s.beendet ? 1 : 0;
+            return beendet >= n;
+        });
+    }
+
+private:
+    struct Verbindung {
+        int fd = -1;
+        std::size_t sitzung = 0;
+        std::vector<std::uint8_t> kopf;  // bytes of a status query not yet complete
+        bool imDokument = false;
+        bool offen = true;
+    };
+
+    void laufen() {
+        while (true) {
+            std::vector<pollfd> warten{{wecker_[0], POLLIN, 0}, {lauscher_, POLLIN, 0}};
+            std::vector<std::size_t> zuordnung;
+            for (std::size_t i = 0; i < verbindungen_.size(); ++i) {
+                if (!verbindungen_[i].offen || verhalten_.liestNicht) continue;
+                warten.push_back({verbindungen_[i].fd, POLLIN, 0});
+                zuordnung.push_back(i);
+            }
+            if (::poll(warten.data(), warten.size(), -1) < 0) continue;
+            if (warten[0].revents != 0) return;
+            if (warten[1].revents & POLLIN) annehmen();
+            for (std::size_t j = 0; j < zuordnung.size(); ++j) {
+                if (warten[j + 2].revents != 0) lesen(verbindungen_[zuordnung[j]]);
+            }
+        }
+    }
+
+    void annehmen() {
+        int fd = ::accept4(lauscher_, nullptr, nullptr, SOCK_CLOEXEC);
+        if (fd < 0) return;
+        std::lock_guard lock(sperre_);
+        sitzungen_.emplace_back();
+        verbindungen_.push_back(Verbindung{fd, sitzungen_.size() - 1, {}, false, true});
+        signal_.notify_all();
+    }
+
+    void lesen(Verbindung& verbindung) {
+        std::array<std::uint8_t, 65536> puffer{};
+        ssize_t n = ::recv(verbindung.fd, puffer.data(), puffer.size(), 0);
+        std::lock_guard lock(sperre_);
+        Sitzung& sitzung = sitzungen_[verbindung.sitzung];
+        if (n <= 0) {
+            sitzung.dokument.insert(sitzung.dokument.end(), verbindung.kopf.begin(), verbindung.kopf.end());
+            beenden(verbindung, sitzung);
+            return;
+        }
+        sitzung.letztesByte = std::chrono::steady_clock::now();
+        for (ssize_t i = 0; i < n; ++i) byteVerarbeiten(verbindung, sitzung, puffer[static_cast<std::size_t>(i)]);
+        if (verhalten_.abbruchNach && sitzung.dokument.size() >= *verhalten_.abbruchNach) {
+            linger hart{1, 0};  // close with a reset, as a printer that is switched off mid-job
+            ::setsockopt(verbindung.fd, SOL_SOCKET, SO_LINGER, &hart, sizeof hart);
+            beenden(verbindung, sitzung);
+        }
+    }
+
+    void byteVerarbeiten(Verbindung& verbindung, Sitzung& sitzung, std::uint8_t byte) {
+        if (verbindung.imDokument) {
+            sitzung.dokument.push_back(byte);
+            return;
+        }
+        verbindung.kopf.push_back(byte);
+        const auto& kopf = verbindung.kopf;
+        const bool abfrageAnfang = (kopf.size() < 2 || kopf[1] == 0x04) && kopf[0] == 0x10;
+        if (!abfrageAnfang) {
+            verbindung.imDokument = true;
+            sitzung.dokument.insert(sitzung.dokument.end(), kopf.begin(), kopf.end());
+            verbindung.kopf.clear();
+            return;
+        }
+        if (kopf.size() < 3) return;
+        const std::uint8_t n = kopf[2];
+        verbindung.kopf.clear();
+        sitzung.abfragen.push_back(n);
+        auto antwort = n == 4 ? verhalten_.eot4 : verhalten_.eot2;
+        if (antwort) ::send(verbindung.fd, &*antwort, 1, MSG_NOSIGNAL);
+    }
+
+    void beenden(Verbindung& verbindung, Sitzung& sitzung) {
+        ::close(verbindung.fd);
+        verbindung.fd = -1;
+        verbindung.offen = false;
+        sitzung.beendet = true;
+        signal_.notify_all();
+    }
+
+    Verhalten verhalten_;
+    int lauscher_ = -1;
+    std::array<int, 2> wecker_{-1, -1};
+    std::uint16_t port_ = 0;
+    std::mutex sperre_;
+    std::condition_variable signal_;
+    std::vector<Sitzung> sitzungen_;
+    std::vector<Verbindung> verbindungen_;  // only the printer's own thread touches these
+    std::thread faden_;
+};
+
+}  // namespace kellvio::test
