@@ -23,8 +23,9 @@ void beendenFragen(std::function<void()> bestaetigt) {
         "Danach kommen auf diesem PC KEINE Bestellungen mehr an und es klingelt nicht.");
     gtk_window_set_title(GTK_WINDOW(frage), "kellvio beenden");
     gtk_window_set_role(GTK_WINDOW(frage), "beenden");
-    gtk_dialog_add_button(GTK_DIALOG(frage), "Abbrechen", knopfAbbrechen);
-    gtk_dialog_add_button(GTK_DIALOG(frage), "Beenden", knopfBeenden);
+    // Mnemonics give keyboard users Alt+A and Alt+B; the labels read "Abbrechen" and "Beenden".
+    gtk_dialog_add_button(GTK_DIALOG(frage), "_Abbrechen", knopfAbbrechen);
+    gtk_dialog_add_button(GTK_DIALOG(frage), "_Beenden", knopfBeenden);
     gtk_dialog_set_default_response(GTK_DIALOG(frage), knopfAbbrechen);
     auto* aktion = new std::function<void()>(std::move(bestaetigt));
     g_signal_connect_data(

@@ -1,6 +1,7 @@
 // A small W3C WebDriver client for WebKitWebDriver driving the real kellvio program.
 import { spawn } from 'node:child_process';
 import net from 'node:net';
+import { readFileSync } from 'node:fs';
 import path from 'node:path';
 
 export const programmPfad = path.join(process.env.KELLVIO_BUILD ?? path.resolve('build'), 'kellvio');
@@ -23,6 +24,23 @@ async function wartenBis(bedingung, { grenzeMs = 20000, schrittMs = 100, was = '
     if (ergebnis) return ergebnis;
     if (Date.now() > ende) throw new Error(`Zeitüberschreitung beim Warten auf ${was}`);
     await new Promise((r) => setTimeout(r, schrittMs));
+  }
+}
+
+function kinderVon(pid) {
+  try {
+    return readFileSync(`/proc/${pid}/task/${pid}/children`, 'utf8').split(' ').filter(Boolean).map(Number);
+  } catch {
+    return [];
+  }
+}
+
+function laeuft(pid) {
+  try {
+    process.kill(pid, 0);
+    return true;
+  } catch {
+    return false;
   }
 }
 
@@ -74,10 +92,17 @@ export class Sitzung {
     return wartenBis(bedingung, optionen);
   }
 
+  /** Ends the session, the driver and the program it started, and waits until all are gone. */
   async beenden() {
+    const programme = kinderVon(this.treiber.pid);
     await fetch(`${this.basis}/session/${this.id}`, { method: 'DELETE' }).catch(() => {});
     this.treiber.kill('SIGTERM');
     await new Promise((r) => (this.treiber.exitCode !== null ? r() : this.treiber.once('exit', r)));
+    for (const pid of programme) {
+      await wartenBis(async () => !laeuft(pid), { grenzeMs: 5000, was: `Ende von ${pid}` }).catch(() => {
+        process.kill(pid, 'SIGKILL');
+      });
+    }
   }
 }
 

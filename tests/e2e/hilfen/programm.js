@@ -1,0 +1,71 @@
+// Starts the real program directly (no WebDriver) and looks at its windows and tray over X and D-Bus.
+import { spawn, execFile } from 'node:child_process';
+import { promisify } from 'node:util';
+import { programmPfad } from './webdriver.js';
+
+const ausfuehren = promisify(execFile);
+
+export async function warten(bedingung, { grenzeMs = 20000, schrittMs = 100, was = 'Bedingung' } = {}) {
+  const ende = Date.now() + grenzeMs;
+  for (;;) {
+    const ergebnis = await bedingung().catch(() => undefined);
+    if (ergebnis) return ergebnis;
+    if (Date.now() > ende) throw new Error(`Zeitüberschreitung beim Warten auf ${was}`);
+    await new Promise((r) => setTimeout(r, schrittMs));
+  }
+}
+
+/** Starts kellvio; the result carries the child, its stderr text and an `ende` promise with the exit code. */
+export function programmStarten(argumente = []) {
+  const kind = spawn(programmPfad, argumente, { stdio: ['ignore', 'ignore', 'pipe'] });
+  const programm = { kind, stderr: '' };
+  kind.stderr.on('data', (d) => (programm.stderr += d));
+  programm.ende = new Promise((resolve) => kind.once('exit', (code, signal) => resolve({ code, signal })));
+  return programm;
+}
+
+export async function programmBeenden(programm) {
+  if (programm.kind.exitCode !== null || programm.kind.signalCode !== null) return;
+  programm.kind.kill('SIGTERM');
+  await programm.ende;
+}
+
+/** X window ids whose title is exactly `titel`; only mapped (visible) ones with sichtbar. */
+export async function fenster(titel, { sichtbar = false } = {}) {
+  const args = ['search', ...(sichtbar ? ['--onlyvisible'] : []), '--name', `^${titel}$`];
+  try {
+    const { stdout } = await ausfuehren('xdotool', args);
+    return stdout.split('\n').filter(Boolean);
+  } catch {
+    return [];  // xdotool exits 1 when nothing matches
+  }
+}
+
+/** Real key presses (XTEST) into the window: GTK ignores synthetic events sent to a window. */
+export async function taste(fensterId, ...tasten) {
+  await ausfuehren('xdotool', ['windowactivate', '--sync', fensterId]);
+  await ausfuehren('xdotool', ['key', ...tasten]);
+}
+
+export async function fensterSchliessen(titel) {
+  await ausfuehren('wmctrl', ['-c', titel]);
+}
+
+async function gdbus(...args) {
+  const { stdout } = await ausfuehren('gdbus', ['call', '--session', ...args]);
+  return stdout;
+}
+
+/** Clicks a tray menu entry by its label through the indicator's com.canonical.dbusmenu interface. */
+export async function trayMenueKlicken(label, anwendungsId = 'de.kellvio.station') {
+  const besitzer = (await gdbus('--dest', 'org.freedesktop.DBus', '--object-path', '/org/freedesktop/DBus',
+    '--method', 'org.freedesktop.DBus.GetNameOwner', anwendungsId)).match(/'([^']+)'/)[1];
+  const pfad = '/org/ayatana/NotificationItem/haupt/Menu';
+  const layout = await gdbus('--dest', besitzer, '--object-path', pfad, '--method',
+    'com.canonical.dbusmenu.GetLayout', '--', '0', '-1', '[]');
+  const eintrag = [...layout.matchAll(/\((\d+), \{([^}]*)\}/g)].find(([, , eigenschaften]) =>
+    eigenschaften.includes(`'label': <'${label}'>`));
+  if (!eintrag) throw new Error(`Kein Tray-Eintrag „${label}“ in ${layout}`);
+  await gdbus('--dest', besitzer, '--object-path', pfad, '--method', 'com.canonical.dbusmenu.Event',
+    '--', eintrag[1], 'clicked', '<int32 0>', '0');
+}

@@ -1,0 +1,107 @@
+// The real program under Xvfb: start, bridge, single instance, hiding, tray quit, storage.
+import { test, describe, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { sitzungStarten } from './hilfen/webdriver.js';
+import {
+  programmStarten, programmBeenden, fenster, fensterSchliessen, taste, trayMenueKlicken, warten,
+} from './hilfen/programm.js';
+
+describe('Host über WebDriver', () => {
+  test('die Seite lädt und app_version kommt über die Brücke zurück', async (t) => {
+    const sitzung = await sitzungStarten();
+    t.after(() => sitzung.beenden());
+    assert.equal(await sitzung.url(), 'kellvio://app/index.html');
+    const version = await sitzung.hostBefehl('app_version');
+    assert.equal(version.ok, true);
+    assert.match(version.wert, /^\d+\.\d+\.\d+$/);
+  });
+
+  test('kaputte Brückennachrichten bekommen einen Fehler und der Host lebt weiter', async (t) => {
+    const sitzung = await sitzungStarten();
+    t.after(() => sitzung.beenden());
+    const antworten = await sitzung.skriptAsync(`
+      const fertig = arguments[0];
+      const bruecke = window.webkit.messageHandlers.kellvio;
+      const faelle = [42, 'app_version', null, {}, {befehl: 7}, {befehl: 'app_version', argumente: []},
+                      {befehl: 'app_version', argumente: 'x'}, {befehl: 'tray_status', argumente: {status: 1}},
+                      {befehl: 'Lebenszeichen'}];
+      Promise.all(faelle.map((f) => bruecke.postMessage(f).then(() => 'ok', (e) => 'fehler:' + e.message)))
+        .then(fertig);`);
+    for (const antwort of antworten) assert.match(antwort, /^fehler:.+/);
+    assert.match(antworten.at(-1), /Lebenszeichen/);
+    assert.equal((await sitzung.hostBefehl('lebenszeichen')).ok, true);
+  });
+
+  test('localStorage übersteht einen Neustart', async () => {
+    const erste = await sitzungStarten();
+    const wert = `probe-${Date.now()}`;
+    await erste.skript('localStorage.setItem("e2e-probe", arguments[0])', wert);
+    await erste.beenden();
+    const zweite = await sitzungStarten();
+    try {
+      assert.equal(await zweite.skript('return localStorage.getItem("e2e-probe")'), wert);
+    } finally {
+      await zweite.beenden();
+    }
+  });
+
+  test('ein geschlossenes Fenster ist nur versteckt und seine Zeitgeber laufen ungebremst', async (t) => {
+    const sitzung = await sitzungStarten();
+    t.after(() => sitzung.beenden());
+    await warten(async () => (await fenster('kellvio', { sichtbar: true })).length === 1, { was: 'das Fenster' });
+    await fensterSchliessen('kellvio');
+    await warten(async () => (await fenster('kellvio', { sichtbar: true })).length === 0, { was: 'das Verstecken' });
+    // A hidden, throttled page would tick about every 2 s instead of every 500 ms.
+    const ticks = await sitzung.skriptAsync(`
+      const fertig = arguments[0];
+      let n = 0;
+      const uhr = setInterval(() => n++, 500);
+      setTimeout(() => { clearInterval(uhr); fertig({n, hidden: document.hidden}); }, 6000);`);
+    assert.ok(ticks.n >= 10, `nur ${ticks.n} Ticks in 6 s`);
+    assert.equal((await sitzung.hostBefehl('lebenszeichen')).ok, true);
+    assert.ok((await fenster('kellvio')).length >= 1, 'das Fenster besteht weiter');
+  });
+});
+
+describe('Host als einzelnes Programm', () => {
+  const laufende = [];
+  after(() => Promise.all(laufende.map(programmBeenden)));
+
+  test('ein zweiter Start endet mit 0 und holt das versteckte Fenster des ersten hervor', async () => {
+    const erstes = programmStarten();
+    laufende.push(erstes);
+    await warten(async () => (await fenster('kellvio', { sichtbar: true })).length === 1, { was: 'das Fenster' });
+    await fensterSchliessen('kellvio');
+    await warten(async () => (await fenster('kellvio', { sichtbar: true })).length === 0, { was: 'das Verstecken' });
+
+    const zweites = programmStarten(['--autostart']);
+    assert.deepEqual(await zweites.ende, { code: 0, signal: null });
+    await warten(async () => (await fenster('kellvio', { sichtbar: true })).length === 1, { was: 'das Hervorholen' });
+    assert.equal(erstes.kind.exitCode, null, 'das erste Programm läuft weiter');
+  });
+
+  test('„Beenden …“ fragt nach: Abbrechen lässt es laufen, Beenden endet mit 0', async () => {
+    const programm = laufende[0] ?? programmStarten();
+    if (!laufende.includes(programm)) laufende.push(programm);
+    await warten(async () => (await fenster('kellvio', { sichtbar: true })).length === 1, { was: 'das Fenster' });
+
+    await trayMenueKlicken('Beenden …');
+    const [frage] = await warten(async () => {
+      const ids = await fenster('kellvio beenden', { sichtbar: true });
+      return ids.length ? ids : undefined;
+    }, { was: 'die Rückfrage' });
+    await taste(frage, 'alt+a');
+    await warten(async () => (await fenster('kellvio beenden', { sichtbar: true })).length === 0, { was: 'Abbrechen' });
+    assert.equal(programm.kind.exitCode, null);
+    assert.equal((await fenster('kellvio', { sichtbar: true })).length, 1, 'das Fenster bleibt sichtbar');
+
+    await trayMenueKlicken('Beenden …');
+    const [nochmal] = await warten(async () => {
+      const ids = await fenster('kellvio beenden', { sichtbar: true });
+      return ids.length ? ids : undefined;
+    }, { was: 'die zweite Rückfrage' });
+    await taste(nochmal, 'alt+b');
+    assert.deepEqual(await programm.ende, { code: 0, signal: null });
+    assert.equal(programm.stderr, '', 'ein normaler Lauf schreibt keine Protokollzeilen');
+  });
+});
