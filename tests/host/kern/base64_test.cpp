@@ -1,5 +1,7 @@
 #include "base64.hpp"
 
+#include "base64_kodieren.hpp"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -8,28 +10,12 @@
 namespace kellvio {
 namespace {
 
-// Independent encoder so that the round trip does not test the decoder against itself.
-std::string kodieren(const std::vector<std::uint8_t>& bytes) {
-    static const char* alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string text;
-    for (std::size_t i = 0; i < bytes.size(); i += 3) {
-        std::uint32_t block = bytes[i] << 16;
-        if (i + 1 < bytes.size()) block |= bytes[i + 1] << 8;
-        if (i + 2 < bytes.size()) block |= bytes[i + 2];
-        text += alphabet[(block >> 18) & 63];
-        text += alphabet[(block >> 12) & 63];
-        text += i + 1 < bytes.size() ? alphabet[(block >> 6) & 63] : '=';
-        text += i + 2 < bytes.size() ? alphabet[block & 63] : '=';
-    }
-    return text;
-}
-
 TEST(Base64, jedeLaengeUndJederBytewertKommenUnveraendertZurueck) {
     std::vector<std::uint8_t> alle;
     for (int wert = 0; wert < 256; ++wert) alle.push_back(static_cast<std::uint8_t>(wert));
     for (std::size_t laenge : {0U, 1U, 2U, 3U, 4U, 255U, 256U}) {
         std::vector<std::uint8_t> bytes(alle.begin(), alle.begin() + static_cast<std::ptrdiff_t>(laenge));
-        auto dekodiert = base64Dekodieren(kodieren(bytes));
+        auto dekodiert = base64Dekodieren(test::base64Kodieren(bytes));
         ASSERT_TRUE(dekodiert.has_value()) << laenge;
         EXPECT_EQ(*dekodiert, bytes) << laenge;
     }
