@@ -22,9 +22,6 @@ export function fahrerAufBonSetzen(an) {
   fahrerAufBon = Boolean(an);
 }
 
-export function fahrerAufBonLesen() {
-  return fahrerAufBon;
-}
 
 hakenSetzen({ fahrerAufBonSetzen });
 
