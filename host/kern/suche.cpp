@@ -77,7 +77,8 @@ std::vector<std::uint32_t> suchkandidaten(const sockaddr_storage& eigene) {
     sockaddr_in v4{};
     std::memcpy(&v4, &eigene, sizeof v4);
     const std::uint32_t adresse = ntohl(v4.sin_addr.s_addr);
-    if (adresse >> 24 == 127) return {};
+    // Loopback leads back to this PC; 0.x.x.x is what a route without a source address yields.
+    if (adresse >> 24 == 127 || adresse >> 24 == 0) return {};
     const std::uint32_t netz = adresse & 0xFFFFFF00U;
     std::vector<std::uint32_t> kandidaten;
     kandidaten.reserve(254);

@@ -34,7 +34,7 @@ public:
 };
 
 // The candidates a.b.c.1 to a.b.c.254 around the own address, or none when it is not a usable
-// IPv4 address (IPv6, loopback).
+// IPv4 address (IPv6, loopback, 0.x.x.x).
 std::vector<std::uint32_t> suchkandidaten(const sockaddr_storage& eigene);
 
 std::string punktschreibweise(std::uint32_t adresse);

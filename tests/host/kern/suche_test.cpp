@@ -95,8 +95,9 @@ TEST(Kandidaten, dieEigenen24OhneNetzUndRundruf) {
     EXPECT_EQ(punktschreibweise(zahl("10.0.255.1")), "10.0.255.1");
 }
 
-TEST(Kandidaten, keineBeiLoopbackOderIpv6) {
+TEST(Kandidaten, keineBeiLoopbackUnbestimmtOderIpv6) {
     EXPECT_TRUE(suchkandidaten(ipv4("127.0.1.1")).empty());
+    EXPECT_TRUE(suchkandidaten(ipv4("0.0.0.0")).empty());
     sockaddr_storage v6{};
     v6.ss_family = AF_INET6;
     EXPECT_TRUE(suchkandidaten(v6).empty());

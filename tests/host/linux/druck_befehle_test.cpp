@@ -1,0 +1,97 @@
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <deque>
+#include <map>
+#include <mutex>
+
+#include "../kern/netz_testdrucker.hpp"
+#include "arbeiterpool.hpp"
+#include "befehle.hpp"
+#include "hauptschleife.hpp"
+#include "module.hpp"
+
+namespace kellvio {
+namespace {
+
+// Stands in for the GTK loop: posted answers wait until the test runs them.
+class Warteschleife final : public Hauptschleife {
+public:
+    void posten(std::function<void()> aufgabe) override {
+        std::lock_guard lock(sperre_);
+        aufgaben_.push_back(std::move(aufgabe));
+        signal_.notify_all();
+    }
+    void eineAbarbeiten() {
+        std::unique_lock lock(sperre_);
+        signal_.wait(lock, [this] { return !aufgaben_.empty(); });
+        auto aufgabe = std::move(aufgaben_.front());
+        aufgaben_.pop_front();
+        lock.unlock();
+        aufgabe();
+    }
+
+private:
+    std::mutex sperre_;
+    std::condition_variable signal_;
+    std::deque<std::function<void()>> aufgaben_;
+};
+
+class Druckbefehle : public ::testing::Test {
+protected:
+    void SetUp() override { gtk::druckBefehleEintragen(befehle); }
+
+    Antwort rufen(const std::string& name, const Json& argumente) {
+        std::optional<Antwort> antwort;
+        befehle.aufrufen(name, argumente, [&](const Antwort& a) { antwort = a; });
+        if (!antwort) schleife.eineAbarbeiten();  // worker commands answer through the main loop
+        return *antwort;
+    }
+
+    Warteschleife schleife;
+    Arbeiterpool arbeiter{2};
+    Befehlsregister befehle{schleife, arbeiter};
+};
+
+TEST_F(Druckbefehle, alleSechsSindArbeiterbefehleMitIhrenArgumenten) {
+    using A = std::vector<std::pair<std::string, Argtyp>>;
+    const std::map<std::string, A> tabelle{
+        {"drucker_liste", {}},
+        {"drucken_windows", {{"name", Argtyp::Text}, {"daten", Argtyp::Text}}},
+        {"drucken_netz", {{"host", Argtyp::Text}, {"port", Argtyp::U16}, {"daten", Argtyp::Text}}},
+        {"drucker_pruefen_windows", {{"name", Argtyp::Text}}},
+        {"drucker_pruefen_netz", {{"host", Argtyp::Text}, {"port", Argtyp::U16}}},
+        {"drucker_suchen", {{"port", Argtyp::U16}}},
+    };
+    for (const auto& [name, argumente] : tabelle) {
+        const Befehl* befehl = befehle.finden(name);
+        ASSERT_NE(befehl, nullptr) << name;
+        EXPECT_EQ(befehl->faden, Faden::Arbeiter) << name;
+        A gelesen;
+        for (const auto& argument : befehl->argumente) gelesen.emplace_back(argument.schluessel, argument.typ);
+        EXPECT_EQ(gelesen, argumente) << name;
+    }
+}
+
+TEST_F(Druckbefehle, druckenNetzUeberDasRegisterBisZumDrucker) {
+    test::Testdrucker drucker;
+    auto antwort = rufen("drucken_netz", {{"host", "127.0.0.1"}, {"port", drucker.port()}, {"daten", "G0AbdBM="}});
+    ASSERT_TRUE(antwort.ok()) << antwort.fehler();
+    EXPECT_EQ(antwort.wert(), Json(nullptr));
+    ASSERT_TRUE(drucker.warteAufBeendet(1));
+    EXPECT_EQ(drucker.sitzungen()[0].dokument, (std::vector<std::uint8_t>{0x1B, 0x40, 0x1B, 0x74, 0x13}));
+
+    auto ungueltig = rufen("drucken_netz", {{"host", "127.0.0.1"}, {"port", drucker.port()}, {"daten", "%%%%"}});
+    EXPECT_EQ(ungueltig.ok() ? "ok" : ungueltig.fehler(), "Ungültige Druckdaten.");
+}
+
+TEST_F(Druckbefehle, falscherPortTypWirdVonDerBrueckeAbgewiesen) {
+    for (const Json& port : {Json(65536), Json(-1), Json("9100"), Json(91.5)}) {
+        auto antwort = rufen("drucker_pruefen_netz", {{"host", "127.0.0.1"}, {"port", port}});
+        ASSERT_FALSE(antwort.ok()) << port;
+        EXPECT_NE(antwort.fehler().find("„port“"), std::string::npos) << antwort.fehler();
+    }
+}
+
+}  // namespace
+}  // namespace kellvio
