@@ -1,11 +1,16 @@
 #!/usr/bin/env node
 // Virtual receipt printer for people: prints its address, then every job it
 // receives as readable text. Type a state name (e.g. "papier-leer") and Enter
-// to switch its state while it runs.
+// to switch its state while it runs. With --ablage every job's raw bytes are
+// also written to DIR/auftrag-N.bin.
 //
-//   node sim/drucker/cli.js [--port N] [--zustand Z] [--breite 32|48]
+//   node sim/drucker/cli.js [--port N] [--zustand Z] [--breite 32|48] [--ablage DIR]
+//
+// First line on stdout: "Drucker-Simulator bereit: tcp:127.0.0.1:{port} (Zustand …)".
 
 import readline from 'node:readline';
+import { mkdirSync, writeFileSync } from 'node:fs';
+import path from 'node:path';
 import { druckerStarten, ZUSTAENDE } from './index.js';
 
 function argumente(liste) {
@@ -15,6 +20,7 @@ function argumente(liste) {
     if (name === '--port') werte.port = Number(wert);
     else if (name === '--zustand') werte.zustand = wert;
     else if (name === '--breite') werte.breite = Number(wert);
+    else if (name === '--ablage') werte.ablage = wert;
     else if (name === '--hilfe' || name === '-h') werte.hilfe = true;
     else throw new Error(`Unbekanntes Argument: ${name}`);
     if (name !== '--hilfe' && name !== '-h') i += 1;
@@ -26,13 +32,15 @@ function argumente(liste) {
 async function main() {
   const werte = argumente(process.argv.slice(2));
   if (werte.hilfe) {
-    console.log(`node sim/drucker/cli.js [--port N] [--zustand ${ZUSTAENDE.join('|')}] [--breite 32|48]`);
+    console.log(`node sim/drucker/cli.js [--port N] [--zustand ${ZUSTAENDE.join('|')}] [--breite 32|48] [--ablage DIR]`);
     return;
   }
+  if (werte.ablage) mkdirSync(werte.ablage, { recursive: true });
   const drucker = await druckerStarten({ port: werte.port, zustand: werte.zustand });
   console.log(`Drucker-Simulator bereit: ${drucker.adresse} (Zustand ${drucker.zustand})`);
   drucker.on('auftrag', (auftrag) => {
     const nummer = drucker.auftraege.length;
+    if (werte.ablage) writeFileSync(path.join(werte.ablage, `auftrag-${nummer}.bin`), auftrag.bytes);
     console.log(`\n──── Auftrag ${nummer}: ${auftrag.bytes.length} Bytes ────`);
     console.log(drucker.text(nummer - 1, werte.breite));
     console.log(`──── Ende Auftrag ${nummer} ────`);

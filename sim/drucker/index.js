@@ -28,7 +28,9 @@
  *   'verweigert'    not listening: connections are refused
  *   'haengt'        accepts connections, then reads and answers nothing (a frozen device)
  *
- * Command line: node sim/drucker/cli.js [--port N] [--zustand Z] [--breite 32|48]
+ * DLE EOT 1 and 3 are answered too (0x12 ready, 0x1a offline; 0x12, or 0x52 in 'fehler').
+ *
+ * Command line: node sim/drucker/cli.js [--port N] [--zustand Z] [--breite 32|48] [--ablage DIR]
  */
 
 import net from 'node:net';
@@ -145,7 +147,9 @@ class VirtuellerDrucker extends EventEmitter {
   beantworten(socket, n) {
     this.abfragen += 1;
     this.emit('abfrage', n);
-    const antwort = n === 2 ? this.antworten.eot2 : n === 4 ? this.antworten.eot4 : this.antworten.eot2;
+    const { eot2, eot4 } = this.antworten;
+    // DLE EOT 1 (printer) and 3 (errors) follow the offline cause: offline bit 0x08, error bits 0x40
+    const antwort = { 1: eot2 == null ? null : eot2 === 0x12 ? 0x12 : 0x1a, 2: eot2, 3: eot2 == null ? null : 0x12 | (eot2 & 0x40), 4: eot4 }[n];
     if (antwort != null && !socket.destroyed) socket.write(Uint8Array.of(antwort));
   }
 

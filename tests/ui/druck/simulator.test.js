@@ -3,6 +3,9 @@ import assert from 'node:assert/strict';
 import net from 'node:net';
 import { spawn } from 'node:child_process';
 import { fileURLToPath } from 'node:url';
+import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
 import { druckerStarten, ZUSTAENDE } from '../../../sim/drucker/index.js';
 import { dokumentAlsText, dokumentLesen } from '../../../sim/drucker/lesen.js';
 import { BonSchreiber } from '../../../ui/bon/bonschreiber.js';
@@ -41,6 +44,14 @@ test('status queries are answered per state', async () => {
     assert.deepEqual(await abfragen(socket), antworten, zustand);
     socket.destroy();
   }
+  await drucker.setzeZustand('fehler');
+  const eot13 = await verbinden();
+  const antworten = [];
+  eot13.on('data', (chunk) => antworten.push(...chunk));
+  eot13.write(Uint8Array.of(0x10, 0x04, 0x01, 0x10, 0x04, 0x03));
+  while (antworten.length < 2) await new Promise((fertig) => eot13.once('data', fertig));
+  assert.deepEqual(antworten, [0x1a, 0x52]);
+  eot13.destroy();
   await drucker.setzeZustand({ eot2: 0x12, eot4: 0x1e });
   const socket = await verbinden();
   assert.deepEqual(await abfragen(socket), [0x12, 0x1e]);
@@ -127,7 +138,9 @@ test('a document reads back as text with code page 858, styles, alignment and ma
 
 test('the command line program prints its address and every job as text', async () => {
   const cli = fileURLToPath(new URL('../../../sim/drucker/cli.js', import.meta.url));
-  const prozess = spawn(process.execPath, [cli, '--port', '0', '--breite', '32'], { stdio: ['pipe', 'pipe', 'pipe'] });
+  const ablage = mkdtempSync(path.join(os.tmpdir(), 'kellvio-drucker-'));
+  const prozess = spawn(process.execPath, [cli, '--port', '0', '--breite', '32', '--ablage', ablage],
+    { stdio: ['pipe', 'pipe', 'pipe'] });
   try {
     let ausgabe = '';
     const warteAuf = (muster) => new Promise((fertig, fehler) => {
@@ -144,11 +157,14 @@ test('the command line program prints its address and every job as text', async 
     });
     const [, port] = await warteAuf(/bereit: tcp:127\.0\.0\.1:(\d+)/);
     const socket = await verbinden(Number(port));
-    socket.end(new BonSchreiber(32).zeile('Hallo Küche').vorschubUndSchnitt().ergebnis());
+    const dokument = new BonSchreiber(32).zeile('Hallo Küche').vorschubUndSchnitt().ergebnis();
+    socket.end(dokument);
     await warteAuf(/Auftrag 1: \d+ Bytes[\s\S]*Hallo Küche[\s\S]*\[Schnitt\][\s\S]*Ende Auftrag 1/);
+    assert.deepEqual(Array.from(readFileSync(path.join(ablage, 'auftrag-1.bin'))), Array.from(dokument));
     prozess.stdin.write('papier-leer\n');
     await warteAuf(/Zustand: papier-leer/);
   } finally {
     prozess.kill('SIGTERM');
+    rmSync(ablage, { recursive: true, force: true });
   }
 });
