@@ -6,5 +6,6 @@ import { stationStarten } from './station/start.js';
 import './station/alarmsteuerung.js';
 import './station/erinnerung.js';
 import './station/aktionen.js';
+import './ansicht/index.js';
 
 stationStarten();

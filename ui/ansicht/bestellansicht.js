@@ -1,0 +1,99 @@
+// The order view: the day's orders in four tabs on the left, the selected order on the right.
+
+import { elementBauen } from './element.js';
+import { bestelldetailBauen } from './bestelldetail.js';
+import { neuZeichnen, stationsZustand } from '../station/zustand.js';
+import { STATUS_GRUPPEN, betragText, ordnungListe, statusText, uhrzeitLokal } from '../station/bestellung.js';
+import { istVorbestellung } from '../station/erinnerung.js';
+
+/** The list shows at most this many cards; the rest are still counted in the tab. */
+export const MAX_KARTEN = 60;
+
+export const REITER = Object.freeze([
+  Object.freeze({ filter: 'offen', label: 'Offen' }),
+  Object.freeze({ filter: 'neu', label: 'Neu' }),
+  Object.freeze({ filter: 'arbeit', label: 'Angenommen' }),
+  Object.freeze({ filter: 'fertig', label: 'Fertig' }),
+]);
+
+/** All held orders, newest first, split into the four tabs. */
+export function reiterGruppen() {
+  const gruppen = Object.fromEntries(REITER.map((r) => [r.filter, []]));
+  const alle = [...stationsZustand.bestellungen.values()].sort(ordnungListe);
+  for (const b of alle) {
+    for (const r of REITER) if (STATUS_GRUPPEN[r.filter].includes(b.status)) gruppen[r.filter].push(b);
+  }
+  return gruppen;
+}
+
+function reiterWaehlen(filter) {
+  stationsZustand.filter = filter;
+  stationsZustand.gewaehlt = null;
+  neuZeichnen();
+}
+
+function karteWaehlen(id) {
+  stationsZustand.gewaehlt = id;
+  neuZeichnen();
+}
+
+function kartenAbzeichen(status) {
+  const extra = status === 'NEU' ? ' neu' : status === 'ANGENOMMEN' ? ' gruen' : '';
+  return elementBauen('span', { class: `abzeichen${extra}` }, statusText(status) ?? '');
+}
+
+function karteBauen(b, aktiv) {
+  const klassen = ['karte', b.status === 'NEU' && 'neu', aktiv && 'aktiv'].filter(Boolean).join(' ');
+  const art = b.type === 'LIEFERUNG' ? 'Lieferung' : 'Abholung';
+  const bis = b.estimatedReadyAt ? ` · bis ${uhrzeitLokal(b.estimatedReadyAt)}` : '';
+  return elementBauen(
+    'button',
+    { class: klassen, onclick: () => karteWaehlen(b.id) },
+    elementBauen('div', { class: 'nummer' }, `#${b.number} · ${b.customerName ?? ''} `, kartenAbzeichen(b.status)),
+    elementBauen(
+      'div',
+      { class: 'meta' },
+      `${uhrzeitLokal(b.createdAt)} · ${art} · ${betragText(b.totalCents)}${bis}`,
+      istVorbestellung(b) &&
+        elementBauen('span', { class: 'abzeichen vorbestellung' }, `⏰ ${uhrzeitLokal(b.requestedAt)}`),
+    ),
+  );
+}
+
+function leererBereich() {
+  const text = stationsZustand.verbindungszustand === 'verbunden'
+    ? 'Bereit – warte auf Bestellungen …'
+    : 'Verbinde mit dem Server …';
+  return elementBauen('div', { class: 'leer' }, text);
+}
+
+/** @returns {HTMLElement} list and detail pane */
+export function bestellansichtBauen() {
+  const z = stationsZustand;
+  const gruppen = reiterGruppen();
+  const filter = Object.hasOwn(gruppen, z.filter) ? z.filter : 'offen';
+  const aktuelle = gruppen[filter];
+  const gewaehlt = (z.gewaehlt != null ? z.bestellungen.get(z.gewaehlt) : null) ?? aktuelle[0] ?? null;
+
+  const reiter = elementBauen(
+    'div',
+    { class: 'reiter' },
+    REITER.map((r) =>
+      elementBauen(
+        'button',
+        { class: r.filter === filter ? 'gewaehlt' : null, onclick: () => reiterWaehlen(r.filter) },
+        `${r.label} (${gruppen[r.filter].length})`,
+      ),
+    ),
+  );
+  const karten = aktuelle.length > 0
+    ? aktuelle.slice(0, MAX_KARTEN).map((b) => karteBauen(b, b === gewaehlt))
+    : elementBauen('p', { class: 'hinweis' }, 'Keine Bestellungen.');
+
+  return elementBauen(
+    'div',
+    { class: 'inhalt' },
+    elementBauen('aside', { class: 'liste' }, reiter, karten),
+    gewaehlt ? bestelldetailBauen(gewaehlt) : leererBereich(),
+  );
+}

@@ -1,0 +1,98 @@
+// The renderer behind `neuZeichnen`: rebuilds the application area from `stationsZustand`.
+// The new view is built completely before it replaces the old one, so a screen that fails to
+// build leaves the last good view standing instead of an empty window.
+
+import { umgebung } from '../station/umgebung.js';
+import { istGekoppelt, popupBestellung, stationsZustand } from '../station/zustand.js';
+import { kopfleisteBauen } from './kopfleiste.js';
+import { warnleistenBauen } from './warnleisten.js';
+import { einstellungenBauen } from './einstellungen.js';
+import { kopplungsBildschirmBauen } from './kopplung.js';
+import { bestellansichtBauen } from './bestellansicht.js';
+import { erinnerungsfensterBauen, fahrerWahlBauen, hinweisfensterBauen } from './fenster.js';
+
+const EINGABEN = new Set(['INPUT', 'SELECT', 'TEXTAREA']);
+
+function tipptGerade(app, dokument) {
+  const aktiv = dokument.activeElement;
+  return aktiv != null && EINGABEN.has(aktiv.tagName) && app.contains(aktiv);
+}
+
+/** The one overlay to show: new-order pop-up, else reminder, else driver choice. */
+function overlayBauen(popup) {
+  const z = stationsZustand;
+  if (popup) return hinweisfensterBauen(popup);
+  if (z.erinnerung != null) return erinnerungsfensterBauen();
+  if (z.fahrerWahl != null) return fahrerWahlBauen();
+  return null;
+}
+
+// Named fields (the pairing screen's) get their focus and caret back after a rebuild.
+function fokusMerken(app, dokument) {
+  const aktiv = dokument.activeElement;
+  if (!aktiv || !app.contains(aktiv) || !aktiv.name) return null;
+  let auswahl = null;
+  try {
+    auswahl = [aktiv.selectionStart, aktiv.selectionEnd];
+  } catch {
+    // Some input types have no caret.
+  }
+  return { tag: aktiv.tagName, name: aktiv.name, auswahl };
+}
+
+function fokusSetzen(app, dokument, gemerkt) {
+  if (gemerkt) {
+    const feld = [...app.querySelectorAll(`${gemerkt.tag}[name]`)].find((f) => f.name === gemerkt.name);
+    if (feld) {
+      feld.focus();
+      if (gemerkt.auswahl?.[0] != null) {
+        try {
+          feld.setSelectionRange(gemerkt.auswahl[0], gemerkt.auswahl[1]);
+        } catch {
+          // The field's type has no caret to restore.
+        }
+      }
+      return;
+    }
+  }
+  const aktiv = dokument.activeElement;
+  if (aktiv == null || aktiv === dokument.body) app.querySelector('[autofocus]')?.focus();
+}
+
+/** Rebuilds the view. Registered with `rendererSetzen`; `neuZeichnen` calls it. */
+export function ansichtZeichnen() {
+  const dokument = umgebung.dokument;
+  const app = dokument?.getElementById('app');
+  if (!app) return;
+  const z = stationsZustand;
+  const popup = popupBestellung();
+
+  if (istGekoppelt() && z.ansicht === 'einstellungen' && !popup && z.erinnerung == null && tipptGerade(app, dokument)) {
+    const kopf = app.querySelector(':scope > header.kopf');
+    if (kopf) {
+      kopf.replaceWith(kopfleisteBauen());
+      return;
+    }
+  }
+
+  const scrollbereich = app.querySelector('.einstellungen');
+  const scrollOben = scrollbereich ? scrollbereich.scrollTop : 0;
+  const fokus = fokusMerken(app, dokument);
+
+  let teile;
+  if (!istGekoppelt()) {
+    teile = [kopplungsBildschirmBauen()];
+  } else {
+    teile = [
+      kopfleisteBauen(),
+      ...warnleistenBauen(),
+      z.ansicht === 'einstellungen' ? einstellungenBauen() : bestellansichtBauen(),
+      overlayBauen(popup),
+    ].filter(Boolean);
+  }
+  app.replaceChildren(...teile);
+
+  const neuerBereich = app.querySelector('.einstellungen');
+  if (neuerBereich) neuerBereich.scrollTop = scrollOben;
+  fokusSetzen(app, dokument, fokus);
+}
