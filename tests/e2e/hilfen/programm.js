@@ -56,6 +56,25 @@ async function gdbus(...args) {
   return stdout;
 }
 
+/** The bus name a process holds (for programs without a well-known name, e.g. under automation). */
+export async function busnameVon(pid) {
+  const namen = (await gdbus('--dest', 'org.freedesktop.DBus', '--object-path', '/org/freedesktop/DBus',
+    '--method', 'org.freedesktop.DBus.ListNames')).match(/':[0-9.]+'/g).map((n) => n.slice(1, -1));
+  for (const name of namen) {
+    const antwort = await gdbus('--dest', 'org.freedesktop.DBus', '--object-path', '/org/freedesktop/DBus',
+      '--method', 'org.freedesktop.DBus.GetConnectionUnixProcessID', name).catch(() => '');
+    if (antwort.includes(`uint32 ${pid},`)) return name;
+  }
+  return undefined;
+}
+
+/** The tray icon's title (its tooltip), read from the indicator's StatusNotifierItem object. */
+export async function trayTitel(busname) {
+  const antwort = await gdbus('--dest', busname, '--object-path', '/org/ayatana/NotificationItem/haupt',
+    '--method', 'org.freedesktop.DBus.Properties.Get', 'org.kde.StatusNotifierItem', 'Title');
+  return antwort.match(/<'(.*)'>/)[1];
+}
+
 /** Clicks a tray menu entry by its label through the indicator's com.canonical.dbusmenu interface. */
 export async function trayMenueKlicken(label, anwendungsId = 'de.kellvio.station') {
   const besitzer = (await gdbus('--dest', 'org.freedesktop.DBus', '--object-path', '/org/freedesktop/DBus',

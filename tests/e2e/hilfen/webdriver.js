@@ -92,6 +92,11 @@ export class Sitzung {
     return wartenBis(bedingung, optionen);
   }
 
+  /** Process id of the program the driver started. */
+  programmPid() {
+    return kinderVon(this.treiber.pid)[0];
+  }
+
   /** Ends the session, the driver and the program it started, and waits until all are gone. */
   async beenden() {
     const programme = kinderVon(this.treiber.pid);
