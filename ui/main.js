@@ -3,6 +3,7 @@
 // filled their seams in station/haken.js by the time stationStarten runs.
 
 import { stationStarten } from './station/start.js';
+import './druck/index.js';
 import './station/alarmsteuerung.js';
 import './station/erinnerung.js';
 import './station/aktionen.js';
