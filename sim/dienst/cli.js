@@ -1,0 +1,76 @@
+#!/usr/bin/env node
+/**
+ * Simulated Service for people: prints its address and a pairing code, then what happens.
+ *
+ *   node sim/dienst/cli.js [--port N] [--demo] [--tempo SEKUNDEN] [--seed N] [--restaurant NAME]
+ *
+ * --demo adds a history of today's orders and new realistic orders every --tempo seconds
+ * (default 20) while a station is connected. A new pairing code is printed after each pairing.
+ * It listens on 127.0.0.1 only. Ctrl+C ends it.
+ */
+
+import { parseArgs } from 'node:util';
+import { dienstStarten } from './index.js';
+
+function optionenLesen() {
+  const { values } = parseArgs({
+    options: {
+      port: { type: 'string', default: '0' },
+      demo: { type: 'boolean', default: false },
+      tempo: { type: 'string', default: '20' },
+      seed: { type: 'string' },
+      restaurant: { type: 'string' },
+      hilfe: { type: 'boolean', short: 'h', default: false },
+    },
+    allowPositionals: false,
+  });
+  if (values.hilfe) {
+    console.log('node sim/dienst/cli.js [--port N] [--demo] [--tempo SEKUNDEN] [--seed N] [--restaurant NAME]');
+    process.exit(0);
+  }
+  const port = Number(values.port);
+  const tempo = Number(values.tempo);
+  if (!Number.isInteger(port) || port < 0 || port > 65535) throw new Error(`Ungültiger Port: ${values.port}`);
+  if (!(tempo > 0)) throw new Error(`Ungültiges Tempo: ${values.tempo}`);
+  return {
+    port,
+    demo: values.demo,
+    tempo,
+    seed: values.seed !== undefined ? Number(values.seed) : undefined,
+    restaurantName: values.restaurant,
+  };
+}
+
+async function main() {
+  const optionen = optionenLesen();
+  const dienst = await dienstStarten(optionen);
+  const zeit = () => new Date().toLocaleTimeString('de-DE');
+  console.log(`Dienst-Simulator läuft: ${dienst.url}`);
+  console.log(`Kopplungscode: ${dienst.codeAusgeben()}`);
+  if (optionen.demo) console.log(`Demo: alle ~${optionen.tempo} s eine neue Bestellung, solange eine Station verbunden ist.`);
+
+  dienst.on('gekoppelt', ({ name }) => {
+    console.log(`${zeit()} gekoppelt: ${name}`);
+    console.log(`Kopplungscode: ${dienst.codeAusgeben()}`);
+  });
+  dienst.on('verbindung', (v) => console.log(`${zeit()} Station verbunden: ${v.geraet.name}`));
+  dienst.on('trennung', ({ verbindung, code }) => console.log(`${zeit()} Station getrennt: ${verbindung.geraet.name} (${code})`));
+  dienst.on('nachricht', (n) => {
+    if (n.typ === 'heartbeat') return;
+    const felder = ['orderId', 'status', 'aktion', 'minuten', 'grund', 'fahrerId'].filter((f) => n[f] != null)
+      .map((f) => `${f}=${n[f]}`).join(' ');
+    console.log(`${zeit()} ← ${n.typ ?? '(unlesbar)'} ${felder}`.trimEnd());
+  });
+
+  const ende = async () => {
+    await dienst.close();
+    process.exit(0);
+  };
+  process.on('SIGINT', ende);
+  process.on('SIGTERM', ende);
+}
+
+main().catch((fehler) => {
+  console.error(`Dienst-Simulator konnte nicht starten: ${fehler.message}`);
+  process.exit(1);
+});
