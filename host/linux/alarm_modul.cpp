@@ -33,7 +33,7 @@ AlarmModul::AlarmModul(AlarmOptionen optionen)
       lautstaerke_(std::make_unique<PulseLautstaerke>(optionen.pulseServer)),
       fenster_(std::make_unique<GtkFenster>(optionen.fensterFinden ? optionen.fensterFinden
                                                                     : std::function(hauptfensterOderNichts))),
-      geheimnisse_(std::make_unique<SecretSpeicher>(optionen.geheimnisBus)) {
+      geheimnisse_(std::make_unique<SecretSpeicher>()) {
     Protokoll protokoll = optionen.protokoll ? std::move(optionen.protokoll) : Protokoll(protokollZeile);
     maschine_ = std::make_unique<AlarmMaschine>(*audio_, *lautstaerke_, tonDatei, std::move(protokoll));
     faden_ = std::thread([this, abstand = optionen.pruefAbstand] {

@@ -1,7 +1,6 @@
 #pragma once
 // Wires the alarm engine, window control and secret store to their Linux adapters and owns the
 // alarm thread "alarm". One per process; tests build their own with private services.
-#include <gio/gio.h>
 #include <gtk/gtk.h>
 
 #include <chrono>
@@ -30,7 +29,6 @@ struct AlarmOptionen {
     std::string pulseServer;                                 // empty: the desktop's sound server
     std::function<void(std::string_view)> protokoll;         // empty: the host log (stderr)
     std::function<GtkWindow*()> fensterFinden;               // empty: the main window "haupt"
-    GDBusConnection* geheimnisBus = nullptr;                 // nullptr: the session bus
     std::chrono::milliseconds pruefAbstand = AlarmMaschine::pruefAbstand;
 };
 

@@ -57,32 +57,12 @@ std::string fehlerText(GError* fehler) {
     return text;
 }
 
-}  // namespace
-
-SecretSpeicher::SecretSpeicher(GDBusConnection* bus) : bus_(bus) {
-    if (bus_ != nullptr) g_object_ref(bus_);
-}
-
-SecretSpeicher::~SecretSpeicher() {
-    if (bus_ != nullptr) g_object_unref(bus_);
-}
-
-namespace {
-
 // A fresh proxy and session for every call: nothing of the store lingers in the process, and a
 // keyring daemon that was restarted in the meantime is simply found again.
-Ergebnis<GZeiger<SecretService>> dienstOeffnen(GDBusConnection* bus) {
+Ergebnis<GZeiger<SecretService>> dienstOeffnen() {
     GError* fehler = nullptr;
-    SecretService* dienst = nullptr;
-    if (bus == nullptr) {
-        dienst = secret_service_open_sync(SECRET_TYPE_SERVICE, nullptr, SECRET_SERVICE_OPEN_SESSION, nullptr, &fehler);
-    } else {
-        dienst = SECRET_SERVICE(g_initable_new(SECRET_TYPE_SERVICE, nullptr, &fehler, "g-flags", G_DBUS_PROXY_FLAGS_NONE,
-                                               "g-name", "org.freedesktop.secrets", "g-connection", bus,
-                                               "g-object-path", "/org/freedesktop/secrets", "g-interface-name",
-                                               "org.freedesktop.Secret.Service", "flags", SECRET_SERVICE_OPEN_SESSION,
-                                               nullptr));
-    }
+    SecretService* dienst =
+        secret_service_open_sync(SECRET_TYPE_SERVICE, nullptr, SECRET_SERVICE_OPEN_SESSION, nullptr, &fehler);
     if (dienst == nullptr) return Fehler{"Schlüsselbund nicht erreichbar: " + fehlerText(fehler)};
     return GZeiger<SecretService>(dienst);
 }
@@ -104,8 +84,8 @@ struct Zugang {
     GZeiger<SecretCollection> sammlung;
 };
 
-Ergebnis<Zugang> zugangOeffnen(GDBusConnection* bus) {
-    auto dienst = dienstOeffnen(bus);
+Ergebnis<Zugang> zugangOeffnen() {
+    auto dienst = dienstOeffnen();
     if (!dienst) return Fehler{dienst.fehler()};
     auto sammlung = standardSammlung(dienst.wert().get());
     if (!sammlung) return Fehler{sammlung.fehler()};
@@ -123,7 +103,7 @@ Ergebnis<Eintraege> suchen(SecretService* dienst, const std::string& name, Secre
 }  // namespace
 
 Ergebnis<std::optional<std::string>> SecretSpeicher::lesen(const std::string& name) {
-    auto zugang = zugangOeffnen(bus_);
+    auto zugang = zugangOeffnen();
     if (!zugang) return Fehler{zugang.fehler()};
     auto treffer = suchen(zugang.wert().dienst.get(), name,
                           static_cast<SecretSearchFlags>(SECRET_SEARCH_ALL | SECRET_SEARCH_LOAD_SECRETS));
@@ -146,7 +126,7 @@ Ergebnis<std::optional<std::string>> SecretSpeicher::lesen(const std::string& na
 }
 
 Status SecretSpeicher::schreiben(const std::string& name, const std::string& wert) {
-    auto zugang = zugangOeffnen(bus_);
+    auto zugang = zugangOeffnen();
     if (!zugang) return Fehler{zugang.fehler()};
     std::unique_ptr<SecretValue, WertFreigabe> inhalt(
         secret_value_new(wert.data(), static_cast<gssize>(wert.size()), "text/plain"));
@@ -161,7 +141,7 @@ Status SecretSpeicher::schreiben(const std::string& name, const std::string& wer
 }
 
 Status SecretSpeicher::entfernen(const std::string& name) {
-    auto zugang = zugangOeffnen(bus_);
+    auto zugang = zugangOeffnen();
     if (!zugang) return Fehler{zugang.fehler()};
     auto treffer = suchen(zugang.wert().dienst.get(), name, SECRET_SEARCH_ALL);
     if (!treffer) return Fehler{treffer.fehler()};

@@ -1,0 +1,191 @@
+// The secret store against real keyrings: the unlocked one of the test environment, and
+// private ones this test starts on a bus of its own (locked, or missing altogether).
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+
+#include "alarm_testhilfen.hpp"
+#include "geheimnis_secret.hpp"
+
+namespace kellvio::gtk {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Names of this process only: nothing collides with a parallel run on the same keyring.
+std::string eigenerName(const char* was) { return std::string("test-") + std::to_string(getpid()) + "-" + was; }
+
+std::optional<std::string> gelesen(SecretSpeicher& speicher, const std::string& name) {
+    auto antwort = speicher.lesen(name);
+    EXPECT_TRUE(antwort.ok()) << (antwort.ok() ? "" : antwort.fehler());
+    return antwort.ok() ? antwort.wert() : std::nullopt;
+}
+
+TEST(GeheimnisImSchluesselbund, umlauteUndLeererTextKommenUnveraendertZurueck) {
+    SecretSpeicher speicher;
+    auto name = eigenerName("geraeteschluessel");
+    const std::string wert = "Schlüssel-ÄÖÜäöüß-€-😀";
+    ASSERT_TRUE(speicher.schreiben(name, wert).ok());
+    EXPECT_EQ(gelesen(speicher, name), wert);
+    ASSERT_TRUE(speicher.schreiben(name, "").ok());
+    EXPECT_EQ(gelesen(speicher, name), std::optional<std::string>("")) << "empty text, not null";
+    ASSERT_TRUE(speicher.entfernen(name).ok());
+    EXPECT_EQ(gelesen(speicher, name), std::nullopt);
+}
+
+TEST(GeheimnisImSchluesselbund, nieGeschriebenIstNullUndEntfernenEinesFehlendenGelingt) {
+    SecretSpeicher speicher;
+    auto name = eigenerName("nie");
+    EXPECT_EQ(gelesen(speicher, name), std::nullopt);
+    EXPECT_TRUE(speicher.entfernen(name).ok());
+}
+
+TEST(GeheimnisImSchluesselbund, liegtAlsEinEintragMitBezeichnungUndMerkmalen) {
+    SecretSpeicher speicher;
+    auto name = eigenerName("tresilo-schluessel");
+    ASSERT_TRUE(speicher.schreiben(name, "erst").ok());
+    ASSERT_TRUE(speicher.schreiben(name, "dann").ok());
+    // What the desktop's own keyring tool lists: one item, replaced in place.
+    std::string liste = testhilfe::ausfuehren({"secret-tool", "search", "--all", "name", name, "service", "kellvio"});
+    EXPECT_NE(liste.find("label = " + name + ".kellvio"), std::string::npos) << liste;
+    EXPECT_NE(liste.find("secret = dann"), std::string::npos);
+    EXPECT_EQ(liste.find("secret = erst"), std::string::npos);
+    EXPECT_TRUE(speicher.entfernen(name).ok());
+}
+
+// The checks against private keyrings run in a child process: the session bus of a process is
+// fixed at its first use, and this process already talks to the environment's keyring. The child
+// is this same program, started with KELLVIO_GEHEIMNIS_PROBE set; it does its calls before any
+// test runs, prints one line per call and ends.
+std::string probeZeile(const char* was, const Ergebnis<std::optional<std::string>>& e) {
+    if (!e.ok()) return std::string(was) + ": Fehler: " + e.fehler();
+    return std::string(was) + (e.wert() ? ": Wert " + *e.wert() : ": null");
+}
+std::string probeZeile(const char* was, const Status& s) {
+    return std::string(was) + (s.ok() ? ": ok" : ": Fehler: " + s.fehler());
+}
+
+[[maybe_unused]] const bool probeLaeuft = [] {
+    const char* art = std::getenv("KELLVIO_GEHEIMNIS_PROBE");
+    if (art == nullptr) return false;
+    SecretSpeicher speicher;
+    if (std::string_view(art) == "schreiben") {
+        std::printf("%s\n", probeZeile("schreiben", speicher.schreiben("geraeteschluessel", "geheim")).c_str());
+    }
+    std::printf("%s\n", probeZeile("lesen", speicher.lesen("geraeteschluessel")).c_str());
+    std::printf("%s\n", probeZeile("lesen nie geschrieben", speicher.lesen("nie-geschrieben")).c_str());
+    if (std::string_view(art) == "pruefen") {
+        std::printf("%s\n", probeZeile("schreiben", speicher.schreiben("geraeteschluessel", "neu")).c_str());
+        std::printf("%s\n", probeZeile("entfernen", speicher.entfernen("geraeteschluessel")).c_str());
+    }
+    std::fflush(stdout);
+    std::_Exit(0);
+}();
+
+// A session bus without service activation, so nothing starts a keyring behind the test's back.
+class EigenerBus {
+public:
+    EigenerBus() {
+        auto konfig = ordner_.pfad() / "bus.conf";
+        std::ofstream(konfig) << "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
+                                 " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+                                 "<busconfig><type>session</type><listen>unix:path="
+                              << (ordner_.pfad() / "bus").string()
+                              << "</listen><policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
+                                 "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n";
+        bus_ = std::make_unique<testhilfe::Prozess>(
+            std::vector<std::string>{"dbus-daemon", "--config-file=" + konfig.string(), "--nofork", "--nopidfile"},
+            testhilfe::umgebungMit({}));
+        EXPECT_TRUE(testhilfe::warteBis([&] { return busctl({"status"}).find("BusID=") != std::string::npos; }, 10s));
+    }
+
+    [[nodiscard]] std::string adresse() const { return "unix:path=" + (ordner_.pfad() / "bus").string(); }
+
+    std::string busctl(std::vector<std::string> argumente) const {
+        argumente.insert(argumente.begin(), {"busctl", "--user", "--address=" + adresse()});
+        return testhilfe::ausfuehren(argumente);
+    }
+
+    // gnome-keyring with a fresh, unlocked login keyring (empty password on its stdin).
+    void schluesselbundStarten() {
+        auto o = ordner_.pfad();
+        for (const char* teil : {"home", "run", "daten"}) std::filesystem::create_directories(o / teil);
+        std::filesystem::permissions(o / "run", std::filesystem::perms::owner_all);
+        schluesselbund_ = std::make_unique<testhilfe::Prozess>(
+            std::vector<std::string>{"gnome-keyring-daemon", "--foreground", "--unlock", "--components=secrets"},
+            testhilfe::umgebungMit({"DBUS_SESSION_BUS_ADDRESS=" + adresse(), "HOME=" + (o / "home").string(),
+                                    "XDG_RUNTIME_DIR=" + (o / "run").string(),
+                                    "XDG_DATA_HOME=" + (o / "daten").string()}),
+            "\n");
+        ASSERT_TRUE(testhilfe::warteBis([&] { return !standardSammlung().empty(); }, 10s));
+    }
+
+    // The object path behind the alias "default", empty while there is none.
+    std::string standardSammlung() const {
+        std::string antwort = busctl({"call", "org.freedesktop.secrets", "/org/freedesktop/secrets",
+                                      "org.freedesktop.Secret.Service", "ReadAlias", "s", "default"});
+        auto anfang = antwort.find('"');
+        if (anfang == std::string::npos) return {};
+        std::string pfad = antwort.substr(anfang + 1, antwort.find('"', anfang + 1) - anfang - 1);
+        return pfad == "/" ? std::string() : pfad;
+    }
+
+    // Locks the default keyring through the Secret Service itself (locking needs no prompt).
+    void sperren() const {
+        busctl({"call", "org.freedesktop.secrets", "/org/freedesktop/secrets", "org.freedesktop.Secret.Service",
+                "Lock", "ao", "1", standardSammlung()});
+    }
+
+    // Runs the child with this bus as its session bus and returns its lines.
+    std::string probe(const char* art) const {
+        char selbst[4096] = {};
+        auto laenge = readlink("/proc/self/exe", selbst, sizeof(selbst) - 1);
+        if (laenge <= 0) return "kein Pfad zum Testprogramm";
+        std::vector<std::string> umgebung = testhilfe::umgebungMit(
+            {"DBUS_SESSION_BUS_ADDRESS=" + adresse(), std::string("KELLVIO_GEHEIMNIS_PROBE=") + art});
+        std::vector<char*> envp;
+        for (auto& e : umgebung) envp.push_back(e.data());
+        envp.push_back(nullptr);
+        char* argv[] = {selbst, nullptr};
+        gchar* ausgabe = nullptr;
+        if (!g_spawn_sync(nullptr, argv, envp.data(), G_SPAWN_STDERR_TO_DEV_NULL, nullptr, nullptr, &ausgabe, nullptr,
+                          nullptr, nullptr)) {
+            return "Kindprozess startet nicht";
+        }
+        std::string text = ausgabe != nullptr ? ausgabe : "";
+        g_free(ausgabe);
+        return text;
+    }
+
+private:
+    testhilfe::TempOrdner ordner_;
+    std::unique_ptr<testhilfe::Prozess> bus_;
+    std::unique_ptr<testhilfe::Prozess> schluesselbund_;
+};
+
+TEST(GeheimnisImSchluesselbund, einGesperrterSchluesselbundIstEinFehlerNieNull) {
+    EigenerBus bus;
+    bus.schluesselbundStarten();
+    ASSERT_EQ(bus.probe("schreiben"), "schreiben: ok\nlesen: Wert geheim\nlesen nie geschrieben: null\n");
+    bus.sperren();
+    const std::string gesperrt = "Fehler: Der Schlüsselbund ist gesperrt – bitte entsperren und erneut versuchen";
+    EXPECT_EQ(bus.probe("pruefen"), "lesen: " + gesperrt + "\nlesen nie geschrieben: " + gesperrt +
+                                        "\nschreiben: " + gesperrt + "\nentfernen: " + gesperrt + "\n");
+}
+
+TEST(GeheimnisImSchluesselbund, ohneSchluesselbundDienstIstEsEinFehlerNieNull) {
+    EigenerBus bus;
+    auto zeilen = bus.probe("pruefen");
+    std::size_t anzahl = 0;
+    for (std::size_t an = 0; (an = zeilen.find(": Fehler: Schlüsselbund nicht erreichbar: ", an)) != std::string::npos;
+         ++an) {
+        ++anzahl;
+    }
+    EXPECT_EQ(anzahl, 4U) << zeilen;
+}
+
+}  // namespace
+}  // namespace kellvio::gtk
