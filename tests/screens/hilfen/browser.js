@@ -1,5 +1,6 @@
 // Debian's Chromium driven by playwright-core, the Web UI served from loopback and the
-// simulated Service on the other side. Nothing is downloaded; every page gets a fresh profile.
+// simulated Service on the other side. Nothing is downloaded; every station gets a fresh
+// browser context (empty local storage) and its own simulated Service.
 import { mkdirSync } from 'node:fs';
 import path from 'node:path';
 import { chromium } from 'playwright-core';
@@ -18,46 +19,49 @@ export function browserStarten() {
   return chromium.launch({ executablePath: CHROMIUM, headless: true, args: ARGUMENTE });
 }
 
-/**
- * One browser, one UI server and one simulated Service for a test file. Each test opens its
- * own station (fresh context: empty local storage).
- */
+/** One browser and one UI server for a test file. */
 export async function umgebungStarten() {
-  const [browser, ui, dienst] = await Promise.all([browserStarten(), uiServerStarten(), dienstStarten({ seed: 7 })]);
+  const [browser, ui] = await Promise.all([browserStarten(), uiServerStarten()]);
   return {
     browser,
     ui,
-    dienst,
     async beenden() {
-      await Promise.allSettled([browser.close(), ui.close(), dienst.close()]);
+      await Promise.allSettled([browser.close(), ui.close()]);
     },
   };
 }
 
 /**
- * Opens the station in a fresh context. `gekoppelt`: starts already paired with a device key of
- * the simulator. `uhr`: installs Playwright's clock before the page loads (time flows on by
- * itself until a test moves it).
- * @returns {Promise<{seite: import('playwright-core').Page, kontext: object, fehler: string[], dialoge: string[]}>}
+ * Opens a station with its own simulated Service; both end with the test.
+ * `gekoppelt`: starts paired with a device key of the simulator. `uhr`: installs Playwright's
+ * clock before the page loads (time flows on by itself until the test jumps it).
+ * `vorher(dienst)`: prepares the Service before the station connects.
+ * @param {import('node:test').TestContext} t
  */
-export async function stationOeffnen(u, { gekoppelt = false, uhr = false, breite = 1280, hoehe = 900, dialog = true } = {}) {
+export async function stationOeffnen(u, t, { gekoppelt = false, uhr = false, breite = 1280, hoehe = 900, vorher } = {}) {
+  const dienst = await dienstStarten({ seed: 7 });
   const kontext = await u.browser.newContext({ viewport: { width: breite, height: hoehe }, locale: 'de-DE',
     timezoneId: 'Europe/Berlin' });
+  t.after(async () => {
+    await kontext.close();
+    await dienst.close();
+  });
   const seite = await kontext.newPage();
-  const fehler = [];
-  const dialoge = [];
-  seite.on('pageerror', (f) => fehler.push(String(f?.stack ?? f)));
+  const station = { seite, kontext, dienst, fehler: [], dialoge: [], dialogAntwort: true };
+  seite.on('pageerror', (f) => station.fehler.push(String(f?.stack ?? f)));
   seite.on('console', (m) => {
-    if (m.type() === 'error') fehler.push(m.text());
+    // Refused requests show up as "Failed to load resource"; the tests check those answers themselves.
+    if (m.type() === 'error' && !m.text().startsWith('Failed to load resource')) station.fehler.push(m.text());
   });
   seite.on('dialog', async (d) => {
-    dialoge.push(d.message());
-    if (dialog) await d.accept();
+    station.dialoge.push(d.message());
+    if (station.dialogAntwort) await d.accept();
     else await d.dismiss();
   });
+  await vorher?.(dienst);
   if (gekoppelt) {
-    const schluessel = u.dienst.geraetAnlegen('PC Kasse');
-    const kopplung = JSON.stringify({ apiUrl: u.dienst.url, restaurantName: 'Pizzeria Bella Napoli', geraetName: 'PC Kasse' });
+    const schluessel = dienst.geraetAnlegen('PC Kasse');
+    const kopplung = JSON.stringify({ apiUrl: dienst.url, restaurantName: 'Pizzeria Bella Napoli', geraetName: 'PC Kasse' });
     await kontext.addInitScript(([k, s]) => {
       if (localStorage.getItem('kopplung') == null) {
         localStorage.setItem('kopplung', k);
@@ -66,13 +70,15 @@ export async function stationOeffnen(u, { gekoppelt = false, uhr = false, breite
     }, [kopplung, schluessel]);
   }
   if (uhr) await seite.clock.install();
-  const ab = u.dienst.verbindungsZaehler;
-  await seite.goto(`${u.ui.url}/index.html?dienst=${encodeURIComponent(u.dienst.url)}`);
+  const ab = dienst.verbindungsZaehler;
+  await seite.goto(`${u.ui.url}/index.html?dienst=${encodeURIComponent(dienst.url)}`);
   if (gekoppelt) {
-    await u.dienst.warteAufVerbindung({ ab });
+    await dienst.warteAufVerbindung({ ab });
     await seite.locator('.status-punkt.verbunden').waitFor();
+  } else {
+    await seite.locator('.code-eingabe').waitFor();
   }
-  return { seite, kontext, fehler, dialoge };
+  return station;
 }
 
 /** Saves a screenshot of the page as a test artefact. */
@@ -81,14 +87,12 @@ export async function bildSichern(seite, name) {
   await seite.screenshot({ path: path.join(ARTEFAKTE, `${name}.png`) });
 }
 
-/** Calls a function inside the page with the station's live modules (same instances as the app). */
-export function imModul(seite, fn, arg) {
-  return seite.evaluate(async ([quelle, a]) => {
-    const module = {
-      zustand: await import('/station/zustand.js'),
-      warteschlange: await import('/druck/warteschlange.js'),
-    };
-    // eslint-disable-next-line no-new-func
-    return new Function('m', 'a', `return (${quelle})(m, a);`)(module, a);
-  }, [fn.toString(), arg]);
+/** The visible text of the first element matching `auswahl`, with runs of blanks made one. */
+export async function textVon(seite, auswahl) {
+  return (await seite.locator(auswahl).first().innerText()).replace(/\s+/g, ' ').trim();
+}
+
+/** Waits until the element's visible text contains `text`. */
+export async function warteAufText(seite, auswahl, text, zeit = 10000) {
+  await seite.locator(auswahl).filter({ hasText: text }).first().waitFor({ timeout: zeit });
 }
