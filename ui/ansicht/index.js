@@ -5,6 +5,7 @@ import { rendererSetzen } from '../station/zustand.js';
 import { hakenSetzen } from '../station/haken.js';
 import { startfehlerZeigen } from '../station/startfehler.js';
 import { ansichtZeichnen } from './rahmen.js';
+import { demoDruckerUebernehmen } from './demo.js';
 
 export { elementBauen } from './element.js';
 export { kopfleisteBauen, einstellungenOeffnen } from './kopfleiste.js';
@@ -18,3 +19,5 @@ export { ansichtZeichnen };
 
 rendererSetzen(ansichtZeichnen);
 hakenSetzen({ startfehlerZeigen });
+// Before start-up reads the stored printers.
+demoDruckerUebernehmen();

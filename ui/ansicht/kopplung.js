@@ -7,6 +7,7 @@ import { elementBauen } from './element.js';
 import { umgebung } from '../station/umgebung.js';
 import { neuZeichnen, stationsZustand } from '../station/zustand.js';
 import { STANDARD_SERVER_ADRESSE, geraetKoppeln } from '../station/kopplung.js';
+import { demoServerAdresse } from './demo.js';
 
 export const TEXT_CODE_FEHLT = 'Bitte den 6-stelligen Code eingeben.';
 export const TEXT_VERBINDEN_FEHLGESCHLAGEN = 'Verbinden fehlgeschlagen.';
@@ -14,24 +15,6 @@ export const STANDARD_GERAETENAME = 'PC Kasse';
 
 // Only one pairing request at a time, whichever screen instance started it.
 let kopplungLaeuft = false;
-
-const LOOPBACK = /^(127(\.\d{1,3}){3}|\[::1\]|localhost)$/;
-
-/**
- * The server address the demo hands over as "?dienst=ws://127.0.0.1:PORT". Only a plain ws://
- * address on this PC is taken, so a link can never point a station at a foreign server.
- */
-export function demoServerAdresse() {
-  const suche = umgebung.dokument?.location?.search ?? '';
-  const wert = new URLSearchParams(suche).get('dienst');
-  if (!wert) return null;
-  try {
-    const url = new URL(wert);
-    return url.protocol === 'ws:' && LOOPBACK.test(url.hostname) ? wert : null;
-  } catch {
-    return null;
-  }
-}
 
 function teileDesBildschirms(wurzel) {
   const box = wurzel?.querySelector('.zentriert > .box');
