@@ -20,6 +20,7 @@
  *   dienst.empfangen                every message the stations sent, parsed, in arrival order
  *   await dienst.warteAufNachricht('empfangen', { ab: dienst.marke() })   no sleeps needed
  *   await dienst.warteAufVerbindung({ ab: n })  the (n+1)-th station connection
+ *   await dienst.ruhe()             no socket of any station open on the simulator's side any more
  *   dienst.kopplungSetzen(regel)    pairing answers: 'ok' | 'nie' | { status, text }
  *   dienst.demoStarten({ tempo })   realistic orders every `tempo` seconds while a station is connected
  *   await dienst.close()
@@ -27,6 +28,12 @@
  *
  * It listens only on 127.0.0.1. Timers inside the simulator are the real ones, even while a
  * test has replaced the global timers with fake ones to drive the station's clock.
+ *
+ * Fake timers (node:test mock.timers) and real sockets: enable the fake timers before the station
+ * connects, and before mock.timers.reset() end the connection and wait until both ends are closed
+ * (the station's sockets CLOSED and `await dienst.ruhe()`). The ws library arms a close timer on
+ * the global clock; cleared later under a new fake clock, node's fake timers drop an unrelated
+ * timer from their queue and the next test stalls.
  */
 
 import http from 'node:http';
@@ -561,6 +568,15 @@ class SimulierterDienst extends EventEmitter {
   warteAufVerbindung({ ab = 0, zeit = 5000 } = {}) {
     if (this.verbindungsZaehler > ab) return Promise.resolve([...this.verbindungen].at(-1));
     return this.#warten('verbindung', () => true, zeit, 'Keine Verbindung');
+  }
+
+  /** Resolves once the simulator holds no open socket at all (also ones refused with 4001). */
+  async ruhe({ zeit = 5000 } = {}) {
+    const ende = performance.now() + zeit;
+    while (this.wss.clients.size > 0) {
+      if (performance.now() > ende) throw new Error(`Sockets nicht geschlossen binnen ${zeit} ms`);
+      await new Promise((fertig) => setImmediate(fertig));
+    }
   }
 
   /** Resolves once no station is connected. */

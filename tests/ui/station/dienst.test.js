@@ -41,8 +41,8 @@ beforeEach(async () => {
 
 afterEach(async () => {
   z.verbindung?.beenden();
-  await warteBis(() => sockets.every((ws) => ws.readyState === WebSocket.CLOSED) && dienst.wss.clients.size === 0,
-    { text: 'Sockets zu' });
+  await warteBis(() => sockets.every((ws) => ws.readyState === WebSocket.CLOSED), { text: 'Sockets zu' });
+  await dienst.ruhe();
   mock.timers.reset();
   await dienst.close();
 });
