@@ -34,9 +34,11 @@ struct Messung {
 void ausgeben(const char* titel, std::vector<Messung> werte) {
     auto zeile = [&](const char* was, auto feld) {
         std::vector<double> w;
+        w.reserve(werte.size());
         for (const auto& m : werte) w.push_back(m.*feld);
         std::sort(w.begin(), w.end());
-        std::printf("  %-22s Median %7.1f ms   min %7.1f   max %7.1f\n", was, w[w.size() / 2], w.front(), w.back());
+        std::printf("  %-22s Median %7.1f ms   min %7.1f   max %7.1f\n", was, w[w.size() / 2], w.front(),
+                    w.back());
     };
     std::printf("%s (%zu Läufe)\n", titel, werte.size());
     zeile("bis letztes Byte:", &Messung::bisDrucker);
@@ -97,9 +99,8 @@ void cupsMessen(const std::vector<std::uint8_t>& daten) {
     kellvio::gtk::CupsSpooler spooler;
     kellvio::Echtzeit takt;
     const std::string base64 = kellvio::test::base64Kodieren(daten);
-    ausgeben("CUPS (Rohauftrag, Test-Backend → Loopback-Drucker)", messen(drucker, [&] {
-                 return kellvio::spoolerDrucken(spooler, takt, name, base64).ok();
-             }));
+    ausgeben("CUPS (Rohauftrag, Test-Backend → Loopback-Drucker)",
+             messen(drucker, [&] { return kellvio::spoolerDrucken(spooler, takt, name, base64).ok(); }));
     kellvio::test::ausfuehren({"lpadmin", "-x", name});
     std::filesystem::remove_all(ordner);
 }

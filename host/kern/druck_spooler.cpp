@@ -14,20 +14,24 @@ constexpr std::string_view kPapierLeer = "Drucker: Papier ist leer.";
 constexpr std::string_view kDeckelOffen = "Drucker: Deckel offen.";
 constexpr std::string_view kPapierstau = "Drucker: Papierstau.";
 constexpr std::string_view kOffline = "Drucker ist offline – eingeschaltet und Kabel eingesteckt?";
-constexpr std::string_view kAngehalten = "Druckerwarteschlange ist angehalten (Windows: Drucker → „Fortsetzen“).";
+constexpr std::string_view kAngehalten =
+    "Druckerwarteschlange ist angehalten (Windows: Drucker → „Fortsetzen“).";
 constexpr std::string_view kFehler = "Drucker meldet einen Fehler.";
 constexpr std::string_view kReagiertNicht = "Drucker reagiert nicht – eingeschaltet und Kabel eingesteckt?";
 constexpr std::string_view kStatusUnlesbar = "Druckerstatus nicht lesbar.";
 constexpr std::string_view kUngueltigeDaten = "Ungültige Druckdaten.";
 
-bool beginntMit(std::string_view text, std::string_view anfang) { return text.substr(0, anfang.size()) == anfang; }
+bool beginntMit(std::string_view text, std::string_view anfang) {
+    return text.substr(0, anfang.size()) == anfang;
+}
 bool endetMit(std::string_view text, std::string_view ende) {
     return text.size() >= ende.size() && text.substr(text.size() - ende.size()) == ende;
 }
 
 bool hatGrund(const Druckerzustand& zustand, std::initializer_list<std::string_view> anfaenge) {
     return std::any_of(zustand.gruende.begin(), zustand.gruende.end(), [&](const std::string& grund) {
-        return std::any_of(anfaenge.begin(), anfaenge.end(), [&](std::string_view a) { return beginntMit(grund, a); });
+        return std::any_of(anfaenge.begin(), anfaenge.end(),
+                           [&](std::string_view a) { return beginntMit(grund, a); });
     });
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // A socket descriptor that is closed exactly once, whatever path a caller takes out.
-#include <cstdint>
 #include <chrono>
+#include <cstdint>
 #include <optional>
 
 struct sockaddr;

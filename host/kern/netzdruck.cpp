@@ -22,7 +22,9 @@ constexpr std::array<std::uint8_t, 3> kAbfrageOfflineUrsache{0x10, 0x04, 0x02};
 /* DLE EOT 4: transmit roll paper sensor status */
 constexpr std::array<std::uint8_t, 3> kAbfragePapier{0x10, 0x04, 0x04};
 
-std::string adresseText(const std::string& host, std::uint16_t port) { return host + ":" + std::to_string(port); }
+std::string adresseText(const std::string& host, std::uint16_t port) {
+    return host + ":" + std::to_string(port);
+}
 
 bool allesSenden(int fd, std::span<const std::uint8_t> daten) {
     while (!daten.empty()) {
@@ -70,7 +72,8 @@ Ergebnis<Sockel> verbinden(const std::string& host, std::uint16_t port) {
 
     Sockel sockel = tcpVerbinden(adressen->ai_addr, adressen->ai_addrlen, kVerbindungsfrist);
     if (!sockel) {
-        return Fehler{"Drucker " + adresseText(host, port) + " nicht erreichbar – eingeschaltet und im Netzwerk?"};
+        return Fehler{"Drucker " + adresseText(host, port) +
+                      " nicht erreichbar – eingeschaltet und im Netzwerk?"};
     }
     zeitSetzen(sockel.fd(), SO_SNDTIMEO, kSendefrist);
     zeitSetzen(sockel.fd(), SO_RCVTIMEO, kEmpfangsfrist);

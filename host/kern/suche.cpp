@@ -57,7 +57,8 @@ std::optional<sockaddr_storage> PosixSuchnetz::eigeneAdresse() {
     if (!udp) return std::nullopt;
     sockaddr_in irgendwo{};
     irgendwo.sin_family = AF_INET;
-    if (::bind(udp.fd(), reinterpret_cast<const sockaddr*>(&irgendwo), sizeof irgendwo) != 0) return std::nullopt;
+    if (::bind(udp.fd(), reinterpret_cast<const sockaddr*>(&irgendwo), sizeof irgendwo) != 0)
+        return std::nullopt;
     sockaddr_in ziel = ipv4Ziel(kRoutenziel, kRoutenport);
     if (::connect(udp.fd(), reinterpret_cast<const sockaddr*>(&ziel), sizeof ziel) != 0) return std::nullopt;
     sockaddr_storage eigene{};

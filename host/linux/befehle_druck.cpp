@@ -56,7 +56,8 @@ void druckBefehleEintragen(Befehlsregister& befehle) {
                        {{"host", Argtyp::Text}, {"port", Argtyp::U16}, {"daten", Argtyp::Text}},
                        Faden::Arbeiter,
                        netzDruckenAusfuehren});
-    befehle.eintragen({"drucker_pruefen_windows", {{"name", Argtyp::Text}}, Faden::Arbeiter, spoolerPruefenAusfuehren});
+    befehle.eintragen(
+        {"drucker_pruefen_windows", {{"name", Argtyp::Text}}, Faden::Arbeiter, spoolerPruefenAusfuehren});
     befehle.eintragen({"drucker_pruefen_netz",
                        {{"host", Argtyp::Text}, {"port", Argtyp::U16}},
                        Faden::Arbeiter,

@@ -27,8 +27,8 @@ using Ipp = std::unique_ptr<ipp_t, IppLoeschen>;
 int nichtMehrWarten(http_t* /*http*/, void* /*daten*/) { return 0; }
 
 Http verbinden() {
-    Http http(httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, kVerbindungsFrist,
-                           nullptr));
+    Http http(httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1,
+                           kVerbindungsFrist, nullptr));
     if (http) httpSetTimeout(http.get(), kAnfrageFrist, nichtMehrWarten, nullptr);
     return http;
 }
@@ -51,8 +51,8 @@ bool moeglicherQueueName(const std::string& name) {
 
 std::string druckerUri(const std::string& name) {
     char uri[HTTP_MAX_URI];
-    httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", ippPort(), "/printers/%s",
-                     name.c_str());
+    httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", ippPort(),
+                     "/printers/%s", name.c_str());
     return uri;
 }
 
@@ -61,8 +61,8 @@ std::string text(ipp_attribute_t* attr, int index) {
     return wert != nullptr ? wert : "";
 }
 
-const char* const kZustandsattribute[] = {"printer-name", "device-uri", "printer-state", "printer-state-reasons",
-                                          "printer-is-accepting-jobs"};
+const char* const kZustandsattribute[] = {"printer-name", "device-uri", "printer-state",
+                                          "printer-state-reasons", "printer-is-accepting-jobs"};
 
 void zustandsattributeAnfordern(ipp_t* anfrage) {
     ippAddStrings(anfrage, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
@@ -104,13 +104,15 @@ public:
     // The printer's attributes; nullopt with cupsLastError() set when the request failed.
     std::optional<Spoolerdrucker> abfragen() {
         Ipp anfrage(ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES));
-        ippAddString(anfrage.get(), IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, druckerUri(name_).c_str());
+        ippAddString(anfrage.get(), IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr,
+                     druckerUri(name_).c_str());
         zustandsattributeAnfordern(anfrage.get());
         Ipp antwort(cupsDoRequest(http_.get(), anfrage.release(), "/"));
         if (!antwort || cupsLastError() > IPP_STATUS_OK_EVENTS_COMPLETE) return std::nullopt;
         ipp_attribute_t* danach = nullptr;
         ipp_attribute_t* erstes = ippFirstAttribute(antwort.get());
-        while (erstes != nullptr && ippGetGroupTag(erstes) != IPP_TAG_PRINTER) erstes = ippNextAttribute(antwort.get());
+        while (erstes != nullptr && ippGetGroupTag(erstes) != IPP_TAG_PRINTER)
+            erstes = ippNextAttribute(antwort.get());
         return druckerLesen(antwort.get(), erstes, &danach);
     }
 
@@ -142,9 +144,11 @@ public:
     Auftragsstand auftragLesen(int auftrag) override {
         static const char* const attribute[] = {"job-state", "job-printer-state-message"};
         Ipp anfrage(ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES));
-        ippAddString(anfrage.get(), IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, druckerUri(name_).c_str());
+        ippAddString(anfrage.get(), IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr,
+                     druckerUri(name_).c_str());
         ippAddInteger(anfrage.get(), IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", auftrag);
-        ippAddString(anfrage.get(), IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
+        ippAddString(anfrage.get(), IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr,
+                     cupsUser());
         ippAddStrings(anfrage.get(), IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
                       static_cast<int>(std::size(attribute)), nullptr, attribute);
         Ipp antwort(cupsDoRequest(http_.get(), anfrage.release(), "/"));
@@ -155,7 +159,8 @@ public:
         }
         // Any other failure says nothing about the job: keep watching, the time limit still holds.
         if (!antwort || cupsLastError() > IPP_STATUS_OK_EVENTS_COMPLETE) return stand;
-        if (ipp_attribute_t* attr = ippFindAttribute(antwort.get(), "job-printer-state-message", IPP_TAG_TEXT)) {
+        if (ipp_attribute_t* attr =
+                ippFindAttribute(antwort.get(), "job-printer-state-message", IPP_TAG_TEXT)) {
             stand.meldung = text(attr, 0);
         }
         if (ipp_attribute_t* attr = ippFindAttribute(antwort.get(), "job-state", IPP_TAG_ENUM)) {

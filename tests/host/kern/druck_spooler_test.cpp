@@ -52,24 +52,24 @@ Druckerzustand angehaltenMitFehler() {
 
 INSTANTIATE_TEST_SUITE_P(
     Tabelle, Statustext,
-    ::testing::Values(Zeile{"bereit", {}, std::nullopt},
-                      Zeile{"abgelehnt vor Papier", abgelehntMitPapier(), kAbgelehnt},
-                      Zeile{"papier", mitGruenden({"media-empty-error"}), kPapier},
-                      Zeile{"papier benoetigt", mitGruenden({"media-needed"}), kPapier},
-                      Zeile{"papier warnung", mitGruenden({"media-empty-warning"}), kPapier},
-                      Zeile{"papier vor deckel", mitGruenden({"cover-open-error", "media-empty-error"}), kPapier},
-                      Zeile{"deckel", mitGruenden({"cover-open-error"}), kDeckel},
-                      Zeile{"tuer", mitGruenden({"door-open-report"}), kDeckel},
-                      Zeile{"deckel vor stau", mitGruenden({"media-jam-error", "door-open"}), kDeckel},
-                      Zeile{"stau", mitGruenden({"media-jam-error"}), kStau},
-                      Zeile{"offline", mitGruenden({"offline-report"}), kOffline},
-                      Zeile{"abgeschaltet", mitGruenden({"shutdown"}), kOffline},
-                      Zeile{"offline vor pause", mitGruenden({"paused", "offline-report"}), kOffline},
-                      Zeile{"pause als grund", mitGruenden({"paused"}), kAngehalten},
-                      Zeile{"angehalten vor fehler", angehaltenMitFehler(), kAngehalten},
-                      Zeile{"sonstiger fehler", mitGruenden({"marker-supply-empty-error"}), kFehler},
-                      Zeile{"warnung ist kein problem", mitGruenden({"cups-missing-filter-warning"}), std::nullopt},
-                      Zeile{"verbindungsaufbau", mitGruenden({"connecting-to-device"}), std::nullopt}),
+    ::testing::Values(
+        Zeile{"bereit", {}, std::nullopt}, Zeile{"abgelehnt vor Papier", abgelehntMitPapier(), kAbgelehnt},
+        Zeile{"papier", mitGruenden({"media-empty-error"}), kPapier},
+        Zeile{"papier benoetigt", mitGruenden({"media-needed"}), kPapier},
+        Zeile{"papier warnung", mitGruenden({"media-empty-warning"}), kPapier},
+        Zeile{"papier vor deckel", mitGruenden({"cover-open-error", "media-empty-error"}), kPapier},
+        Zeile{"deckel", mitGruenden({"cover-open-error"}), kDeckel},
+        Zeile{"tuer", mitGruenden({"door-open-report"}), kDeckel},
+        Zeile{"deckel vor stau", mitGruenden({"media-jam-error", "door-open"}), kDeckel},
+        Zeile{"stau", mitGruenden({"media-jam-error"}), kStau},
+        Zeile{"offline", mitGruenden({"offline-report"}), kOffline},
+        Zeile{"abgeschaltet", mitGruenden({"shutdown"}), kOffline},
+        Zeile{"offline vor pause", mitGruenden({"paused", "offline-report"}), kOffline},
+        Zeile{"pause als grund", mitGruenden({"paused"}), kAngehalten},
+        Zeile{"angehalten vor fehler", angehaltenMitFehler(), kAngehalten},
+        Zeile{"sonstiger fehler", mitGruenden({"marker-supply-empty-error"}), kFehler},
+        Zeile{"warnung ist kein problem", mitGruenden({"cups-missing-filter-warning"}), std::nullopt},
+        Zeile{"verbindungsaufbau", mitGruenden({"connecting-to-device"}), std::nullopt}),
     [](const auto& info) {
         std::string name = info.param.fall;
         for (char& c : name) c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
@@ -105,7 +105,9 @@ struct Probedrucker {
     bool anlegenGelingt = true;
     bool uebergabeGelingt = true;
     // The job's state at poll number runde (1, 2, ...).
-    std::function<Auftragsstand(int runde)> verlauf = [](int) { return Auftragsstand{Auftragslage::Fertig, ""}; };
+    std::function<Auftragsstand(int runde)> verlauf = [](int) {
+        return Auftragsstand{Auftragslage::Fertig, ""};
+    };
     std::function<void(Probedrucker&)> beimLoeschen;
 
     int angelegt = 0;

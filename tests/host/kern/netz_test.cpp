@@ -67,7 +67,8 @@ INSTANTIATE_TEST_SUITE_P(
         Antwortfall{"deckelOffen", 0x16, 0x12, kDeckel, kNurOffline},
         Antwortfall{"deckelUndPapierZeigtDeckel", 0x36, 0x7E, kDeckel, kNurOffline},
         Antwortfall{"papierEndeStopp", 0x32, 0x12, kPapier, kNurOffline},
-        Antwortfall{"fehler", 0x52, 0x12, "Drucker meldet einen Fehler (z. B. Papierstau, Schneidmesser).", kNurOffline},
+        Antwortfall{"fehler", 0x52, 0x12, "Drucker meldet einen Fehler (z. B. Papierstau, Schneidmesser).",
+                    kNurOffline},
         Antwortfall{"muellWirdIgnoriert", 0xFF, 0xFF, std::nullopt, kBeide},
         Antwortfall{"muellDannPapier", 0xFF, 0x7E, kPapier, kBeide},
         Antwortfall{"keineAntwortGiltAlsBereit", std::nullopt, std::nullopt, std::nullopt, kBeide}),
@@ -94,9 +95,10 @@ TEST(Netzdruck, jederBytewertKommtUnveraendertAn) {
     Testdrucker drucker;
     std::vector<std::uint8_t> dokument{0x1B, 0x40};
     for (int runde = 0; runde < 4; ++runde) {
-        for (int wert = 0; wert < 256; ++wert) dokument.push_back(static_cast<std::uint8_t>(wert ^ runde * 0x55));
+        for (int wert = 0; wert < 256; ++wert)
+            dokument.push_back(static_cast<std::uint8_t>(wert ^ runde * 0x55));
     }
-    dokument.resize(dokument.size() + 3 * 1024 * 1024, 0x10);  // larger than any socket buffer
+    dokument.resize(dokument.size() + std::size_t{3} * 1024 * 1024, 0x10);  // megabytes, as a large logo
     auto status = netzDruckenRoh(kLoopback, drucker.port(), dokument);
     ASSERT_TRUE(status.ok()) << status.fehler();
     ASSERT_TRUE(drucker.warteAufBeendet(1));
@@ -121,8 +123,8 @@ std::uint16_t geschlossenerPort(int& fd) {
     adresse.sin_family = AF_INET;
     adresse.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     socklen_t laenge = sizeof adresse;
-    ::bind(fd, reinterpret_cast<sockaddr*>(&adresse), sizeof adresse);
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&adresse), &laenge);
+    EXPECT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&adresse), sizeof adresse), 0);
+    EXPECT_EQ(::getsockname(fd, reinterpret_cast<sockaddr*>(&adresse), &laenge), 0);
     return ntohs(adresse.sin_port);
 }
 
@@ -155,23 +157,24 @@ TEST(Netzdruck, verbindungOhneAntwortGibtNachDerVerbindungsfristAuf) {
     std::vector<int> fuellung;
     for (int i = 0; i < 3; ++i) {
         int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-        ::connect(fd, reinterpret_cast<sockaddr*>(&adresse), sizeof adresse);
+        (void)::connect(fd, reinterpret_cast<sockaddr*>(&adresse),
+                        sizeof adresse);  // completes in the background
         fuellung.push_back(fd);
     }
     const std::uint16_t port = ntohs(adresse.sin_port);
     const auto beginn = std::chrono::steady_clock::now();
     auto status = netzPruefen(kLoopback, port);
     const auto dauer = std::chrono::steady_clock::now() - beginn;
-    EXPECT_EQ(status.fehler(),
-              "Drucker 127.0.0.1:" + std::to_string(port) + " nicht erreichbar – eingeschaltet und im Netzwerk?");
+    EXPECT_EQ(status.fehler(), "Drucker 127.0.0.1:" + std::to_string(port) +
+                                   " nicht erreichbar – eingeschaltet und im Netzwerk?");
     EXPECT_GE(dauer, kVerbindungsfrist) << "gave up before the connect limit";
     for (int fd : fuellung) ::close(fd);
     ::close(lauscher);
 }
 
 TEST(Netzdruck, abgebrocheneVerbindungMittenImSendenWirdGemeldet) {
-    Testdrucker drucker(test::Druckerverhalten::brichtAbNach(64 * 1024));
-    std::vector<std::uint8_t> gross(32 * 1024 * 1024, 'x');
+    Testdrucker drucker(test::Druckerverhalten::brichtAbNach(std::size_t{64} * 1024));
+    std::vector<std::uint8_t> gross(std::size_t{32} * 1024 * 1024, 'x');
     auto status = netzDruckenRoh(kLoopback, drucker.port(), gross);
     EXPECT_EQ(status.ok() ? std::string("ok") : status.fehler(),
               "Senden an 127.0.0.1:" + std::to_string(drucker.port()) + " abgebrochen – Drucker prüfen.");
@@ -179,7 +182,7 @@ TEST(Netzdruck, abgebrocheneVerbindungMittenImSendenWirdGemeldet) {
 
 TEST(Netzdruck, druckerDerNieLiestLaeuftInDieSendefrist) {
     Testdrucker drucker(test::Druckerverhalten::liestNie());
-    std::vector<std::uint8_t> gross(8 * 1024 * 1024, 'x');
+    std::vector<std::uint8_t> gross(std::size_t{8} * 1024 * 1024, 'x');
     const auto beginn = std::chrono::steady_clock::now();
     auto status = netzDruckenRoh(kLoopback, drucker.port(), gross);
     const auto dauer = std::chrono::steady_clock::now() - beginn;

@@ -24,8 +24,8 @@ namespace kellvio::test {
 struct Druckerverhalten {
     std::optional<std::uint8_t> eot2 = 0x12;  // nullopt: no answer
     std::optional<std::uint8_t> eot4 = 0x12;
-    bool liestNicht = false;                  // accepts, then never reads nor answers
-    std::optional<std::size_t> abbruchNach;   // resets the connection after so many document bytes
+    bool liestNicht = false;                 // accepts, then never reads nor answers
+    std::optional<std::size_t> abbruchNach;  // resets the connection after so many document bytes
 
     static Druckerverhalten antwortet(std::optional<std::uint8_t> eot2, std::optional<std::uint8_t> eot4) {
         Druckerverhalten v;
@@ -148,7 +148,8 @@ private:
             return;
         }
         sitzung.letztesByte = std::chrono::steady_clock::now();
-        for (ssize_t i = 0; i < n; ++i) byteVerarbeiten(verbindung, sitzung, puffer[static_cast<std::size_t>(i)]);
+        for (ssize_t i = 0; i < n; ++i)
+            byteVerarbeiten(verbindung, sitzung, puffer[static_cast<std::size_t>(i)]);
         if (verhalten_.abbruchNach && sitzung.dokument.size() >= *verhalten_.abbruchNach) {
             linger hart{1, 0};  // close with a reset, as a printer that is switched off mid-job
             ::setsockopt(verbindung.fd, SOL_SOCKET, SO_LINGER, &hart, sizeof hart);

@@ -46,7 +46,8 @@ public:
         const std::size_t groesse = stapel < 3 ? kSuchstapel : 254 - 3 * kSuchstapel;
         std::unique_lock lock(sperre_);
         if (port != erwarteterPort) fehler_ = "falscher Port";
-        if (stapel > 0 && fertig_[stapel - 1] != kSuchstapel) fehler_ = "Stapel begann vor dem Ende des vorigen";
+        if (stapel > 0 && fertig_[stapel - 1] != kSuchstapel)
+            fehler_ = "Stapel begann vor dem Ende des vorigen";
         ++laufend_[stapel];
         ++aufrufe_;
         hoechstens_ = std::max(hoechstens_, laufend_[0] + laufend_[1] + laufend_[2] + laufend_[3]);

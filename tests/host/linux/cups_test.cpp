@@ -53,6 +53,7 @@ public:
         cups_job_t* jobs = nullptr;
         int anzahl = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, name.c_str(), 0, welche);
         std::vector<Auftrag> liste;
+        liste.reserve(static_cast<std::size_t>(std::max(anzahl, 0)));
         for (int i = 0; i < anzahl; ++i) {
             liste.push_back({jobs[i].id, jobs[i].state, jobs[i].title ? jobs[i].title : "",
                              jobs[i].format ? jobs[i].format : ""});
@@ -121,7 +122,8 @@ TEST_F(CupsDruck, ungueltigeDatenLegenKeinenAuftragAn) {
 
 TEST_F(CupsDruck, unbekannterDruckerMitDemGetipptenNamen) {
     for (const std::string& name : {"Gibt-es-nicht-" + std::to_string(::getpid()), std::string("../admin")}) {
-        const std::string erwartet = "Windows-Drucker „" + name + "“ nicht gefunden – in Windows noch installiert?";
+        const std::string erwartet =
+            "Windows-Drucker „" + name + "“ nicht gefunden – in Windows noch installiert?";
         EXPECT_EQ(text(spoolerDrucken(spooler, takt, name, kBon)), erwartet);
         EXPECT_EQ(text(spoolerPruefen(spooler, name)), erwartet);
     }
@@ -157,9 +159,10 @@ TEST_P(CupsStoerung, auftragWirdGeloeschtUndDieStoerungGemeldet) {
     EXPECT_EQ(auftraege[0].zustand, IPP_JSTATE_CANCELED) << "the job must not stay in the queue";
     EXPECT_FALSE(theke->gedruckt(auftraege[0].id).has_value());
     // The fault came from the backend that really ran the job.
-    EXPECT_EQ(theke->ablauf(), std::to_string(auftraege[0].id) + " " +
-                                   std::string(GetParam().zustand).substr(0, std::string(GetParam().zustand).find(' ')) +
-                                   "\n");
+    EXPECT_EQ(theke->ablauf(),
+              std::to_string(auftraege[0].id) + " " +
+                  std::string(GetParam().zustand).substr(0, std::string(GetParam().zustand).find(' ')) +
+                  "\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -243,7 +246,10 @@ TEST_F(CupsDruck, listeInCupsReihenfolgeMitStandardUndProblem) {
     const Json* b = eintragVon(liste.wert(), zweite->name);
     ASSERT_TRUE(a != nullptr && b != nullptr) << liste.wert().dump();
     EXPECT_LT(a, b) << "CUPS lists queues by name";
-    EXPECT_EQ(*a, (Json{{"name", theke->name}, {"anschluss", theke->geraet}, {"standard", true}, {"problem", nullptr}}));
+    EXPECT_EQ(
+        *a,
+        (Json{
+            {"name", theke->name}, {"anschluss", theke->geraet}, {"standard", true}, {"problem", nullptr}}));
     EXPECT_EQ(*b, (Json{{"name", zweite->name},
                         {"anschluss", zweite->geraet},
                         {"standard", false},
@@ -252,7 +258,8 @@ TEST_F(CupsDruck, listeInCupsReihenfolgeMitStandardUndProblem) {
     theke.reset();  // the default printer goes away: nothing is marked any more
     auto ohneStandard = druckerListe(spooler);
     ASSERT_TRUE(ohneStandard.ok());
-    for (const auto& eintrag : ohneStandard.wert()) EXPECT_FALSE(eintrag.at("standard").get<bool>()) << eintrag;
+    for (const auto& eintrag : ohneStandard.wert())
+        EXPECT_FALSE(eintrag.at("standard").get<bool>()) << eintrag;
 }
 
 TEST_F(CupsDruck, unerreichbaresCupsGibtDieFehlermeldungDerListe) {

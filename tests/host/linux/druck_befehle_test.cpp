@@ -68,20 +68,23 @@ TEST_F(Druckbefehle, alleSechsSindArbeiterbefehleMitIhrenArgumenten) {
         ASSERT_NE(befehl, nullptr) << name;
         EXPECT_EQ(befehl->faden, Faden::Arbeiter) << name;
         A gelesen;
-        for (const auto& argument : befehl->argumente) gelesen.emplace_back(argument.schluessel, argument.typ);
+        for (const auto& argument : befehl->argumente)
+            gelesen.emplace_back(argument.schluessel, argument.typ);
         EXPECT_EQ(gelesen, argumente) << name;
     }
 }
 
 TEST_F(Druckbefehle, druckenNetzUeberDasRegisterBisZumDrucker) {
     test::Testdrucker drucker;
-    auto antwort = rufen("drucken_netz", {{"host", "127.0.0.1"}, {"port", drucker.port()}, {"daten", "G0AbdBM="}});
+    auto antwort =
+        rufen("drucken_netz", {{"host", "127.0.0.1"}, {"port", drucker.port()}, {"daten", "G0AbdBM="}});
     ASSERT_TRUE(antwort.ok()) << antwort.fehler();
     EXPECT_EQ(antwort.wert(), Json(nullptr));
     ASSERT_TRUE(drucker.warteAufBeendet(1));
     EXPECT_EQ(drucker.sitzungen()[0].dokument, (std::vector<std::uint8_t>{0x1B, 0x40, 0x1B, 0x74, 0x13}));
 
-    auto ungueltig = rufen("drucken_netz", {{"host", "127.0.0.1"}, {"port", drucker.port()}, {"daten", "%%%%"}});
+    auto ungueltig =
+        rufen("drucken_netz", {{"host", "127.0.0.1"}, {"port", drucker.port()}, {"daten", "%%%%"}});
     EXPECT_EQ(ungueltig.ok() ? "ok" : ungueltig.fehler(), "Ungültige Druckdaten.");
 }
 

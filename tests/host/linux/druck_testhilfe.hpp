@@ -18,6 +18,7 @@ namespace kellvio::test {
 // Runs argv[0] from PATH with the given arguments, output discarded; returns its exit code.
 inline int ausfuehren(const std::vector<std::string>& argv) {
     std::vector<char*> zeiger;
+    zeiger.reserve(argv.size() + 1);
     for (const auto& teil : argv) zeiger.push_back(const_cast<char*>(teil.c_str()));
     zeiger.push_back(nullptr);
     posix_spawn_file_actions_t aktionen;

@@ -29,7 +29,8 @@ inline void verwaisteNamensraeumeEntfernen() {
         if (!name.starts_with(kNamensraumPraefix)) continue;
         std::string rest = name.substr(kNamensraumPraefix.size());
         pid_t pid = static_cast<pid_t>(std::strtol(rest.c_str(), nullptr, 10));
-        if (pid > 0 && pid != ::getpid() && ::kill(pid, 0) != 0 && errno == ESRCH) ausfuehren({"ip", "netns", "del", name});
+        if (pid > 0 && pid != ::getpid() && ::kill(pid, 0) != 0 && errno == ESRCH)
+            ausfuehren({"ip", "netns", "del", name});
     }
 }
 

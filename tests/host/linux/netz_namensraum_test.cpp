@@ -31,11 +31,13 @@ bool namensaufloesungBleibtImNamensraum() {
 
 TEST(Netzdruck, unaufloesbarerHostnameWirdMitDemUebergebenenNamenGemeldet) {
     if (!test::namensraeumeMoeglich()) GTEST_SKIP() << "Netzwerk-Namensräume brauchen root und iproute2";
-    if (!namensaufloesungBleibtImNamensraum()) GTEST_SKIP() << "hosts in /etc/nsswitch.conf könnte das Netz erreichen";
+    if (!namensaufloesungBleibtImNamensraum())
+        GTEST_SKIP() << "hosts in /etc/nsswitch.conf könnte das Netz erreichen";
     test::verwaisteNamensraeumeEntfernen();
     test::Namensraum leer("dns");
     auto meldungen = leer.darin([] {
-        return std::pair(netzPruefen("Kassendrucker.invalid", 9100), netzDrucken("Kassendrucker.invalid", 9100, "G0A="));
+        return std::pair(netzPruefen("Kassendrucker.invalid", 9100),
+                         netzDrucken("Kassendrucker.invalid", 9100, "G0A="));
     });
     const std::string erwartet = "Drucker-Adresse „Kassendrucker.invalid“ nicht gefunden.";
     EXPECT_EQ(meldungen.first.ok() ? "bereit" : meldungen.first.fehler(), erwartet);

@@ -75,7 +75,8 @@ TEST_F(Suchnetzwerk, findetGenauDieLauschendenHostsAufsteigendSamtDemPcSelbst) {
     pc.ip({"addr", "add", std::string(kPc) + "/24", "dev", "kv0"});
     pc.ip({"link", "set", "kv0", "up"});
     // .77 is a host without a listener (it resets), .50 listens on another port.
-    for (const char* host : {"10.249.71.1", "10.249.71.50", "10.249.71.77", "10.249.71.130", "10.249.71.254"}) {
+    for (const char* host :
+         {"10.249.71.1", "10.249.71.50", "10.249.71.77", "10.249.71.130", "10.249.71.254"}) {
         lan.ip({"addr", "add", std::string(host) + "/24", "dev", "kv1"});
     }
     lan.ip({"link", "set", "kv1", "up"});
@@ -104,7 +105,8 @@ TEST_F(Suchnetzwerk, findetGenauDieLauschendenHostsAufsteigendSamtDemPcSelbst) {
         }
         const auto beginn = std::chrono::steady_clock::now();
         ergebnis.treffer = druckerSuchen(kPort, netz);
-        ergebnis.dauer = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - beginn);
+        ergebnis.dauer =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - beginn);
         return ergebnis;
     });
     ASSERT_EQ(lauf.eigene, kPc);
@@ -116,7 +118,8 @@ TEST_F(Suchnetzwerk, findetGenauDieLauschendenHostsAufsteigendSamtDemPcSelbst) {
 TEST_F(Suchnetzwerk, ohneBrauchbareIpv4RouteLeerUndOhneEineSonde) {
     Namensraum leer("leer");
     ZaehlendesNetz netz;
-    auto ohneRoute = leer.darin([&] { return std::pair(text(netz.eigeneAdresse()), druckerSuchen(kPort, netz)); });
+    auto ohneRoute =
+        leer.darin([&] { return std::pair(text(netz.eigeneAdresse()), druckerSuchen(kPort, netz)); });
     EXPECT_EQ(ohneRoute.first, "keine");
     EXPECT_TRUE(ohneRoute.second.empty());
 
