@@ -8,8 +8,8 @@ import { browserStarten } from '../tests/screens/hilfen/browser.js';
 import { uiServerStarten } from '../tests/screens/hilfen/ui-server.js';
 import { programmPfad, sitzungStarten } from '../tests/e2e/hilfen/webdriver.js';
 
-const LAEUFE = 200;
-const AUFWAERMEN = 20;
+const LAEUFE = 300;
+const AUFWAERMEN = 50;
 
 // Runs inside the page: fills the state with 500 orders and times renders. Self-contained, so
 // that it can be sent to Chromium and to WebKit alike.
