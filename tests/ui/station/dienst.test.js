@@ -1,60 +1,27 @@
-// The real Service connection, pairing and dispatcher against the simulated Service over a real
-// loopback socket. Fake timers drive only the station's clock (the simulator keeps real ones); the sockets are real.
+// The real Service connection and dispatcher against the simulated Service over a real loopback
+// socket. Fake timers drive only the station's clock (the simulator keeps real ones).
 
 import { test, beforeEach, afterEach, mock } from 'node:test';
 import assert from 'node:assert/strict';
-import WebSocket from 'ws';
-import { testUmgebung, mikrotasks } from '../hilfen/umgebung.js';
-import { FalscheBruecke } from '../hilfen/host.js';
+import { mikrotasks } from '../hilfen/umgebung.js';
 import { warteBis } from '../hilfen/warten.js';
-import { umgebungSetzen } from '../../../ui/station/umgebung.js';
-import { dienstStarten } from '../../../sim/dienst/index.js';
-import { verbindungAufbauen } from '../../../ui/station/verbindung.js';
-import { stationsZustand as z, zustandZuruecksetzen } from '../../../ui/station/zustand.js';
+import { dienstUmgebung } from '../hilfen/dienst.js';
+import { stationsZustand as z } from '../../../ui/station/zustand.js';
 import { hakenZuruecksetzen } from '../../../ui/station/haken.js';
 
+let s;
 let dienst;
 let umg;
-let sockets;
-
-// Records the station's client sockets, so a test ends only once both ends are fully closed: a
-// socket still closing would clear its close timer later under the next test's fake clock, and
-// node:test's fake timers then remove an unrelated timer from their queue.
-class StationsSocket extends WebSocket {
-  constructor(...argumente) {
-    super(...argumente);
-    sockets.push(this);
-  }
-}
 
 beforeEach(async () => {
-  // Every station timer runs on the fake clock from the start; a timer made on the real clock and
-  // cleared on the fake one would keep running.
-  mock.timers.enable({ apis: ['setTimeout', 'setInterval'] });
-  dienst = await dienstStarten({ seed: 42 });
-  umg = testUmgebung({ bruecke: new FalscheBruecke() });
-  sockets = [];
-  umgebungSetzen({ WebSocket: StationsSocket, fetch: globalThis.fetch });
-  zustandZuruecksetzen();
+  s = await dienstUmgebung({ seed: 42 });
+  ({ dienst, umg } = s);
   hakenZuruecksetzen();
 });
 
-afterEach(async () => {
-  z.verbindung?.beenden();
-  await warteBis(() => sockets.every((ws) => ws.readyState === WebSocket.CLOSED), { text: 'Sockets zu' });
-  await dienst.ruhe();
-  mock.timers.reset();
-  await dienst.close();
-});
+afterEach(() => s.aufraeumen());
 
-async function gekoppeltVerbinden() {
-  const schluessel = dienst.geraetAnlegen('Kasse 1');
-  z.kopplung = { apiUrl: dienst.url, geraeteschluessel: schluessel, restaurantName: 'Alt', geraetName: 'Kasse 1' };
-  verbindungAufbauen();
-  await warteBis(() => z.verbindungszustand === 'verbunden', { text: 'verbunden' });
-  await dienst.warteAufNachricht('heartbeat');
-  return schluessel;
-}
+const gekoppeltVerbinden = () => s.verbinden();
 
 const neu = (mehr = {}) => ({ type: 'LIEFERUNG', status: 'NEU', ...mehr });
 
