@@ -169,14 +169,8 @@ test('eine fällige Vorbestellung bringt das Erinnerungsfenster; Schlummern und 
 });
 
 test('Fahrerwahl: „Unterwegs“ fragt nach dem Fahrer, „Fahrer ändern“ zeigt den jetzigen', async (t) => {
-  const { seite, dienst } = await stationOeffnen(u, t, {
-    gekoppelt: true,
-    vorher: (d) => {
-      const b = lieferung({ status: 'ANGENOMMEN', estimatedReadyAt: inMinuten(25) });
-      d.bestellungen.set(b.id, b);
-    },
-  });
-  const b = [...dienst.bestellungen.values()][0];
+  const b = lieferung({ status: 'ANGENOMMEN', estimatedReadyAt: inMinuten(25) });
+  const { seite, dienst } = await stationOeffnen(u, t, { gekoppelt: true, bestellungen: [b] });
   await warteAufText(seite, '.detail .fahrer-zeile', 'Fahrer: noch keiner');
   await seite.getByRole('button', { name: '🛵 Unterwegs' }).click();
   const dialog = seite.locator('.popup.fahrer-wahl');
@@ -207,15 +201,9 @@ test('Fahrerwahl: „Unterwegs“ fragt nach dem Fahrer, „Fahrer ändern“ ze
 });
 
 test('75 offene Bestellungen: „Offen (75)“ und die 60 neuesten Karten; ein leerer Reiter', async (t) => {
-  const { seite } = await stationOeffnen(u, t, {
-    gekoppelt: true,
-    vorher: (d) => {
-      for (let i = 0; i < 75; i++) {
-        const b = lieferung({ status: 'ANGENOMMEN', createdAt: inMinuten(i - 200), estimatedReadyAt: inMinuten(30) });
-        d.bestellungen.set(b.id, b);
-      }
-    },
-  });
+  const offen = Array.from({ length: 75 }, (_, i) =>
+    lieferung({ status: 'ANGENOMMEN', createdAt: inMinuten(i - 200), estimatedReadyAt: inMinuten(30) }));
+  const { seite } = await stationOeffnen(u, t, { gekoppelt: true, bestellungen: offen });
   await warteAufText(seite, '.reiter', 'Offen (75)');
   assert.deepEqual(await seite.locator('.reiter button').allInnerTexts(),
     ['Offen (75)', 'Neu (0)', 'Angenommen (75)', 'Fertig (0)']);

@@ -94,14 +94,8 @@ test('Druckerleiste: Zahlen, Grund, ältere Bons, Druckerproblem und Verwerfen',
 });
 
 test('Tippausnahme: eine Statusänderung beim Tippen erneuert nur die Kopfleiste', async (t) => {
-  const { seite, dienst } = await stationOeffnen(u, t, {
-    gekoppelt: true,
-    vorher: (d) => {
-      const b = lieferung({ status: 'ANGENOMMEN', estimatedReadyAt: inMinuten(25) });
-      d.bestellungen.set(b.id, b);
-    },
-  });
-  const b = [...dienst.bestellungen.values()][0];
+  const b = lieferung({ status: 'ANGENOMMEN', estimatedReadyAt: inMinuten(25) });
+  const { seite, dienst } = await stationOeffnen(u, t, { gekoppelt: true, bestellungen: [b] });
   await seite.getByRole('button', { name: '⚙ Einstellungen' }).click();
   await seite.locator('.einstellungen').waitFor();
   // A field of the settings screen (the screen itself comes later; its fields behave alike).

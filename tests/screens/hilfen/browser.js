@@ -35,10 +35,10 @@ export async function umgebungStarten() {
  * Opens a station with its own simulated Service; both end with the test.
  * `gekoppelt`: starts paired with a device key of the simulator. `uhr`: installs Playwright's
  * clock before the page loads (time flows on by itself until the test jumps it).
- * `vorher(dienst)`: prepares the Service before the station connects.
+ * `bestellungen`: orders the Service holds before the station connects (they come with its greeting).
  * @param {import('node:test').TestContext} t
  */
-export async function stationOeffnen(u, t, { gekoppelt = false, uhr = false, breite = 1280, hoehe = 900, vorher } = {}) {
+export async function stationOeffnen(u, t, { gekoppelt = false, uhr = false, breite = 1280, hoehe = 900, bestellungen = [] } = {}) {
   const dienst = await dienstStarten({ seed: 7 });
   const kontext = await u.browser.newContext({ viewport: { width: breite, height: hoehe }, locale: 'de-DE',
     timezoneId: 'Europe/Berlin' });
@@ -58,7 +58,7 @@ export async function stationOeffnen(u, t, { gekoppelt = false, uhr = false, bre
     if (station.dialogAntwort) await d.accept();
     else await d.dismiss();
   });
-  await vorher?.(dienst);
+  for (const b of bestellungen) dienst.bestellungen.set(b.id, b);
   if (gekoppelt) {
     const schluessel = dienst.geraetAnlegen('PC Kasse');
     const kopplung = JSON.stringify({ apiUrl: dienst.url, restaurantName: 'Pizzeria Bella Napoli', geraetName: 'PC Kasse' });
