@@ -247,3 +247,28 @@ test('missing seams are named once and their steps skipped', async () => {
   await mikrotasks();
   assert.deepEqual(umg.konsole.texte('error'), []);
 });
+
+test('the built-in start-up error display shows heading, message with stack, and reloads', async () => {
+  const { startfehlerText, startfehlerZeigen } = await import('../../../ui/station/startfehler.js');
+  const fehler = new Error('kaputt');
+  assert.equal(startfehlerText(fehler), `kaputt\n${fehler.stack}`);
+  assert.equal(startfehlerText('nur Text'), 'nur Text');
+  const knoten = (tag) => ({
+    tag, className: '', textContent: '', kinder: [], hoerer: {},
+    append(...k) { this.kinder.push(...k); },
+    replaceChildren(...k) { this.kinder = k; },
+    addEventListener(art, fn) { this.hoerer[art] = fn; },
+  });
+  const app = knoten('div');
+  const dokument = { getElementById: (id) => (id === 'app' ? app : null), createElement: knoten };
+  const umgebung = testUmgebung({ dokument });
+  startfehlerZeigen(fehler);
+  const [block] = app.kinder;
+  assert.equal(block.className, 'startfehler');
+  const [titel, text, knopf] = block.kinder;
+  assert.deepEqual([titel.tag, titel.textContent], ['h2', 'Die App konnte nicht starten']);
+  assert.deepEqual([text.tag, text.textContent], ['pre', `kaputt\n${fehler.stack}`]);
+  assert.deepEqual([knopf.textContent, knopf.className], ['Erneut versuchen', 'knopf-primaer']);
+  knopf.hoerer.click();
+  assert.equal(umgebung.neuGeladen.length, 1);
+});
