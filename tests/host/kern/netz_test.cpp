@@ -2,6 +2,7 @@
 #include <sys/socket.h>
 
 #include <chrono>
+#include <filesystem>
 #include <numeric>
 
 #include "netz_testdrucker.hpp"
@@ -191,6 +192,36 @@ TEST(Netzdruck, druckerDerNieLiestLaeuftInDieSendefrist) {
     // Two unanswered queries, then at least one send that made no progress for the whole limit;
     // sends that still trickle forward may each wait the limit again.
     EXPECT_GE(dauer, 2 * kEmpfangsfrist + kSendefrist);
+}
+
+std::size_t offeneDateien() {
+    std::error_code fehler;
+    auto eintraege = std::filesystem::directory_iterator("/proc/self/fd", fehler);
+    return fehler ? 0
+                  : static_cast<std::size_t>(std::distance(eintraege, std::filesystem::directory_iterator()));
+}
+
+TEST(Netzdruck, keinSockelBleibtNachErfolgOderFehlerOffen) {
+    if (offeneDateien() == 0) GTEST_SKIP() << "/proc/self/fd fehlt";
+    Testdrucker bereit;
+    Testdrucker deckel(test::Druckerverhalten::antwortet(0x16, 0x12));
+    Testdrucker abbruch(test::Druckerverhalten::brichtAbNach(1024));
+    int zu = -1;
+    const std::uint16_t geschlossen = geschlossenerPort(zu);
+    const std::vector<std::uint8_t> gross(std::size_t{8} * 1024 * 1024, 'x');
+    const std::size_t vorher = offeneDateien();
+
+    EXPECT_TRUE(netzDruckenRoh(kLoopback, bereit.port(), kBon).ok());
+    EXPECT_FALSE(netzDruckenRoh(kLoopback, deckel.port(), kBon).ok());
+    EXPECT_FALSE(netzPruefen(kLoopback, deckel.port()).ok());
+    EXPECT_FALSE(netzDruckenRoh(kLoopback, abbruch.port(), gross).ok());
+    EXPECT_FALSE(netzPruefen(kLoopback, geschlossen).ok());
+    EXPECT_FALSE(netzDrucken(kLoopback, bereit.port(), "%%%%").ok());
+
+    // The printers' own ends of the connections count too: let them close first.
+    ASSERT_TRUE(bereit.warteAufBeendet(1) && deckel.warteAufBeendet(2) && abbruch.warteAufBeendet(1));
+    EXPECT_EQ(offeneDateien(), vorher);
+    ::close(zu);
 }
 
 }  // namespace

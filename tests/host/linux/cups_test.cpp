@@ -225,6 +225,23 @@ TEST_F(CupsDruck, haengenderAuftragWirdNachZwanzigSekundenGeloescht) {
     EXPECT_TRUE(theke->auftraege(CUPS_WHICHJOBS_ACTIVE).empty());
 }
 
+std::size_t offeneDateien() {
+    return static_cast<std::size_t>(
+        std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator()));
+}
+
+TEST_F(CupsDruck, keineVerbindungZuCupsBleibtOffen) {
+    (void)theke->auftraege();  // the helper's own cached connection to cupsd opens here, once
+    const std::size_t vorher = offeneDateien();
+    EXPECT_TRUE(drucken().ok());
+    EXPECT_TRUE(druckerListe(spooler).ok());
+    EXPECT_FALSE(spoolerPruefen(spooler, "Gibt-es-nicht").ok());
+    theke->zustand("stau");
+    EXPECT_FALSE(drucken().ok());
+    EXPECT_EQ(offeneDateien(), vorher);
+    EXPECT_TRUE(theke->auftraege(CUPS_WHICHJOBS_ACTIVE).empty());
+}
+
 // --- the list ------------------------------------------------------------------------------
 
 const Json* eintragVon(const Json& liste, const std::string& name) {
