@@ -33,7 +33,7 @@ test('eine neue Lieferung zeigt das Hinweisfenster und wird mit 45 Minuten angen
   const popup = seite.locator('.hinweis-kasten');
   await popup.getByRole('button', { name: '45 Min.' }).click();
   assert.equal(await textVon(seite, '.hinweis-kasten .schnellwahl .gewaehlt'), '45 Min.');
-  dienst.antwortSetzen({ spaet: 1000 });
+  dienst.antwortSetzen({ spaet: 3000 });
   const annehmen = popup.getByRole('button', { name: '✓ ANNEHMEN · Lieferung in 45 Min.' });
   const anfrage = statusAnfrage(dienst, b.id, 'ANGENOMMEN');
   await annehmen.click();
