@@ -43,8 +43,9 @@ std::vector<double> messen(kellvio::Befehlsregister& befehle, Mithoerer& ohr, bo
         if (!stilleAbwarten(ohr)) break;
         std::size_t ab = ohr.anzahl();
         auto start = kellvio::testhilfe::Uhr::now();
-        aufrufen(befehle, "alarm_starten",
-                 {{"ton", "klassik"}, {"lautstaerke", 1.0}, {"systemAnheben", anheben}, {"nachVorne", false}});
+        aufrufen(
+            befehle, "alarm_starten",
+            {{"ton", "klassik"}, {"lautstaerke", 1.0}, {"systemAnheben", anheben}, {"nachVorne", false}});
         auto erster = ohr.ersterTon(ab, 10s);
         auto ankunft = erster ? ohr.ankunft(*erster) : std::nullopt;
         aufrufen(befehle, "alarm_stoppen", kellvio::Json::object());
@@ -65,8 +66,8 @@ void ausgeben(const char* was, std::vector<double> werte) {
     std::sort(werte.begin(), werte.end());
     double median = werte.size() % 2 == 1 ? werte[werte.size() / 2]
                                           : (werte[werte.size() / 2 - 1] + werte[werte.size() / 2]) / 2;
-    std::printf("%-28s Median %6.1f ms   min %6.1f   max %6.1f   (n=%zu)\n", was, median, werte.front(), werte.back(),
-                werte.size());
+    std::printf("%-28s Median %6.1f ms   min %6.1f   max %6.1f   (n=%zu)\n", was, median, werte.front(),
+                werte.back(), werte.size());
 }
 
 }  // namespace
@@ -75,7 +76,9 @@ int main(int argc, char** argv) {
     std::string server = argc > 1 ? argv[1] : "";
     kellvio::gtk::AlarmOptionen optionen;
     optionen.pulseServer = server;
-    optionen.protokoll = [](std::string_view zeile) { std::fprintf(stderr, "%.*s\n", int(zeile.size()), zeile.data()); };
+    optionen.protokoll = [](std::string_view zeile) {
+        std::fprintf(stderr, "%.*s\n", int(zeile.size()), zeile.data());
+    };
     optionen.fensterFinden = [] { return nullptr; };
     kellvio::gtk::AlarmModul modul(std::move(optionen));
     SofortSchleife schleife;

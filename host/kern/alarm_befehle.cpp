@@ -29,13 +29,14 @@ void klangBefehle(Befehlsregister& befehle, const AlarmDienste& d) {
                            fensterNachVorne(d.fenster, false);
                            return nichts;
                        }});
-    befehle.eintragen({"ton_abspielen",
-                       {{"ton", Argtyp::Text}, {"lautstaerke", Argtyp::Zahl32}, {"wiederholungen", Argtyp::U64}},
-                       Faden::Hauptschleife,
-                       [d](const Argumente& a) -> Antwort {
-                           d.alarm.abspielen({a.text("ton"), a.zahl("lautstaerke"), a.u64("wiederholungen")});
-                           return nichts;
-                       }});
+    befehle.eintragen(
+        {"ton_abspielen",
+         {{"ton", Argtyp::Text}, {"lautstaerke", Argtyp::Zahl32}, {"wiederholungen", Argtyp::U64}},
+         Faden::Hauptschleife,
+         [d](const Argumente& a) -> Antwort {
+             d.alarm.abspielen({a.text("ton"), a.zahl("lautstaerke"), a.u64("wiederholungen")});
+             return nichts;
+         }});
     befehle.eintragen({"lautstaerke_pruefen", {}, Faden::Hauptschleife, [d](const Argumente&) -> Antwort {
                            auto stand = lautstaerkeLesen(d.lautstaerke);
                            if (!stand) return nichts;
@@ -44,7 +45,9 @@ void klangBefehle(Befehlsregister& befehle, const AlarmDienste& d) {
 }
 
 void fensterBefehle(Befehlsregister& befehle, const AlarmDienste& d) {
-    befehle.eintragen({"fenster_nach_vorne", {{"an", Argtyp::Wahrheitswert}}, Faden::Hauptschleife,
+    befehle.eintragen({"fenster_nach_vorne",
+                       {{"an", Argtyp::Wahrheitswert}},
+                       Faden::Hauptschleife,
                        [d](const Argumente& a) -> Antwort {
                            fensterNachVorne(d.fenster, a.wahr("an"));
                            return nichts;
@@ -53,7 +56,9 @@ void fensterBefehle(Befehlsregister& befehle, const AlarmDienste& d) {
                            fensterObenHalten(d.fenster, d.alarm);
                            return nichts;
                        }});
-    befehle.eintragen({"wach_modus", {{"bildschirm", Argtyp::Wahrheitswert}}, Faden::Hauptschleife,
+    befehle.eintragen({"wach_modus",
+                       {{"bildschirm", Argtyp::Wahrheitswert}},
+                       Faden::Hauptschleife,
                        [d](const Argumente& a) -> Antwort {
                            d.wachModus(a.wahr("bildschirm"));
                            return nichts;
@@ -61,11 +66,14 @@ void fensterBefehle(Befehlsregister& befehle, const AlarmDienste& d) {
 }
 
 void geheimnisBefehle(Befehlsregister& befehle, const AlarmDienste& d) {
-    befehle.eintragen({"geheimnis_lesen", {{"name", Argtyp::Text}}, Faden::Hauptschleife,
-                       [d](const Argumente& a) { return geheimnisLesen(d.geheimnisse, a.text("name")); }});
+    befehle.eintragen(
+        {"geheimnis_lesen", {{"name", Argtyp::Text}}, Faden::Hauptschleife, [d](const Argumente& a) {
+             return geheimnisLesen(d.geheimnisse, a.text("name"));
+         }});
     befehle.eintragen({"geheimnis_schreiben",
                        {{"name", Argtyp::Text}, {"wert", Argtyp::TextOderNull}},
-                       Faden::Hauptschleife, [d](const Argumente& a) {
+                       Faden::Hauptschleife,
+                       [d](const Argumente& a) {
                            return geheimnisSchreiben(d.geheimnisse, a.text("name"), a.textOderNull("wert"));
                        }});
 }

@@ -56,8 +56,12 @@ void AlarmMaschine::abspielen(const Abspielen& befehl) {
     if (!ausgabe_ && !ausgabeNeuOeffnen()) return;
     auto klang = klangLaden(befehl.ton);
     if (!klang) return;
-    auto spieler = ausgabe_->spielen(*klang, std::max<std::uint64_t>(befehl.wiederholungen, 1),
-                                     begrenzt(befehl.lautstaerke));
+    auto wiederholungen = std::max<std::uint64_t>(befehl.wiederholungen, 1);
+    auto spieler = ausgabe_->spielen(*klang, wiederholungen, begrenzt(befehl.lautstaerke));
+    // Only a ringing alarm is watched by the self-check; an output that broke while idle (the
+    // sound server restarted) would otherwise keep every warning sound silent.
+    if (!spieler && ausgabeNeuOeffnen())
+        spieler = ausgabe_->spielen(*klang, wiederholungen, begrenzt(befehl.lautstaerke));
     if (!spieler) return;
     probeSpieler_ = std::move(spieler).wert();  // cuts off the previous test sound
 }
@@ -102,7 +106,8 @@ std::optional<Klang> AlarmMaschine::klangLaden(std::string_view ton) const {
     return std::move(gelesen).wert();
 }
 
-void alarmSchleife(AlarmKanal& kanal, AlarmMaschine& maschine, std::chrono::steady_clock::duration pruefAbstand) {
+void alarmSchleife(AlarmKanal& kanal, AlarmMaschine& maschine,
+                   std::chrono::steady_clock::duration pruefAbstand) {
     for (;;) {
         auto empfang = kanal.empfangen(pruefAbstand);
         if (std::holds_alternative<Geschlossen>(empfang)) break;

@@ -16,8 +16,8 @@ inline constexpr std::int16_t tonSpitze = 31128;
 struct TonEintrag {
     Ton ton;
     std::string_view name;
-    std::size_t proben;   // length; the alarm loop repeats whole files, so this is the rhythm
-    std::size_t stilleAb; // every sample from here to the end is zero
+    std::size_t proben;    // length; the alarm loop repeats whole files, so this is the rhythm
+    std::size_t stilleAb;  // every sample from here to the end is zero
 };
 
 inline constexpr std::array<TonEintrag, 5> tonTabelle{{

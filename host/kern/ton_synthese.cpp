@@ -61,7 +61,8 @@ void klassik(std::vector<double>& p) {
     // Ding (880 Hz, 0.6 s) - dong (700 Hz, 1.0 s), twice; the rest of the 3.8 s is silence.
     for (double beginn : {0.0, 1.6}) {
         anschlagen(p, probe(beginn), probe(0.6), {{880, 1.0, 0.22}, {1760, 0.3, 0.11}, {2640, 0.1, 0.07}});
-        anschlagen(p, probe(beginn + 0.6), probe(1.0), {{700, 1.0, 0.35}, {1400, 0.3, 0.17}, {2100, 0.1, 0.1}});
+        anschlagen(p, probe(beginn + 0.6), probe(1.0),
+                   {{700, 1.0, 0.35}, {1400, 0.3, 0.17}, {2100, 0.1, 0.1}});
     }
 }
 

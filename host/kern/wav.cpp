@@ -72,10 +72,10 @@ std::vector<std::uint8_t> wavSchreiben(std::span<const std::int16_t> proben, std
     kennungAnhaengen(aus, "fmt ");
     u32Anhaengen(aus, 16);
     u16Anhaengen(aus, formatPcm);
-    u16Anhaengen(aus, 1);                        // mono
+    u16Anhaengen(aus, 1);  // mono
     u32Anhaengen(aus, rate);
-    u32Anhaengen(aus, rate * 2);                 // bytes per second
-    u16Anhaengen(aus, 2);                        // bytes per frame
+    u32Anhaengen(aus, rate * 2);  // bytes per second
+    u16Anhaengen(aus, 2);         // bytes per frame
     u16Anhaengen(aus, bitsJeProbe);
     kennungAnhaengen(aus, "data");
     u32Anhaengen(aus, datenGroesse);

@@ -32,7 +32,7 @@ AlarmModul::AlarmModul(AlarmOptionen optionen)
       audio_(std::make_unique<PulseAudioSystem>(optionen.pulseServer)),
       lautstaerke_(std::make_unique<PulseLautstaerke>(optionen.pulseServer)),
       fenster_(std::make_unique<GtkFenster>(optionen.fensterFinden ? optionen.fensterFinden
-                                                                    : std::function(hauptfensterOderNichts))),
+                                                                   : std::function(hauptfensterOderNichts))),
       geheimnisse_(std::make_unique<SecretSpeicher>()) {
     Protokoll protokoll = optionen.protokoll ? std::move(optionen.protokoll) : Protokoll(protokollZeile);
     maschine_ = std::make_unique<AlarmMaschine>(*audio_, *lautstaerke_, tonDatei, std::move(protokoll));
@@ -48,16 +48,17 @@ AlarmModul::~AlarmModul() {
 }
 
 void AlarmModul::befehleEintragen(Befehlsregister& befehle, Hauptschleife& hauptschleife) {
-    alarmBefehleEintragen(befehle, AlarmDienste{
-                                       alarm_,
-                                       *lautstaerke_,
-                                       *fenster_,
-                                       *geheimnisse_,
-                                       [&hauptschleife](bool bildschirm) {
-                                           // Runs after the command has answered, like every power request.
-                                           hauptschleife.posten([bildschirm] { wachModusSetzen(bildschirm); });
-                                       },
-                                   });
+    alarmBefehleEintragen(befehle,
+                          AlarmDienste{
+                              alarm_,
+                              *lautstaerke_,
+                              *fenster_,
+                              *geheimnisse_,
+                              [&hauptschleife](bool bildschirm) {
+                                  // Runs after the command has answered, like every power request.
+                                  hauptschleife.posten([bildschirm] { wachModusSetzen(bildschirm); });
+                              },
+                          });
 }
 
 void AlarmModul::stoppenVorDemBeenden(std::chrono::milliseconds grenze) {

@@ -26,9 +26,9 @@ class PulseLautstaerke;
 class SecretSpeicher;
 
 struct AlarmOptionen {
-    std::string pulseServer;                                 // empty: the desktop's sound server
-    std::function<void(std::string_view)> protokoll;         // empty: the host log (stderr)
-    std::function<GtkWindow*()> fensterFinden;               // empty: the main window "haupt"
+    std::string pulseServer;                          // empty: the desktop's sound server
+    std::function<void(std::string_view)> protokoll;  // empty: the host log (stderr)
+    std::function<GtkWindow*()> fensterFinden;        // empty: the main window "haupt"
     std::chrono::milliseconds pruefAbstand = AlarmMaschine::pruefAbstand;
 };
 

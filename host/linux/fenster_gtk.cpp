@@ -22,7 +22,7 @@ bool minimiert(GtkWindow* fenster) {
 }
 
 struct Nachschub {
-    GtkFenster* fenster;
+    GtkFenster* fenster = nullptr;
     guint kennung = 0;
 };
 

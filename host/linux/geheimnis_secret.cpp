@@ -47,7 +47,8 @@ const SecretSchema* schema() {
 
 Merkmale merkmale(const std::string& name) {
     std::string dienst(geheimnisDienst);
-    return Merkmale(secret_attributes_build(schema(), "name", name.c_str(), "service", dienst.c_str(), nullptr));
+    return Merkmale(
+        secret_attributes_build(schema(), "name", name.c_str(), "service", dienst.c_str(), nullptr));
 }
 
 // Takes the error; the text is the library's or the bus's own, never a secret.
@@ -71,8 +72,8 @@ Ergebnis<GZeiger<SecretService>> dienstOeffnen() {
 // error, so it has to be asked for explicitly; otherwise a stored key would look "not there".
 Ergebnis<GZeiger<SecretCollection>> standardSammlung(SecretService* dienst) {
     GError* fehler = nullptr;
-    GZeiger<SecretCollection> sammlung(
-        secret_collection_for_alias_sync(dienst, SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE, nullptr, &fehler));
+    GZeiger<SecretCollection> sammlung(secret_collection_for_alias_sync(
+        dienst, SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE, nullptr, &fehler));
     if (fehler != nullptr) return Fehler{"Schlüsselbund nicht erreichbar: " + fehlerText(fehler)};
     if (!sammlung) return Fehler{"Kein Schlüsselbund vorhanden – bitte einen Standard-Schlüsselbund anlegen"};
     if (secret_collection_get_locked(sammlung.get())) return Fehler{gesperrtText};

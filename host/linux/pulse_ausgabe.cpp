@@ -52,7 +52,7 @@ private:
     std::shared_ptr<PulseVerbindung> verbindung_;
     Klang klang_;
     std::optional<std::uint64_t> uebrig_;  // copies still to start; no value: without end
-    std::size_t position_ = 0;              // sample index in the current copy
+    std::size_t position_ = 0;             // sample index in the current copy
     bool allesGeschrieben_ = false;
     bool abgespielt_ = false;
     pa_stream* strom_ = nullptr;
@@ -70,7 +70,8 @@ Status PulseSpieler::starten(float lautstaerke) {
     strom_ = pa_stream_new(verbindung_->kontext(), "kellvio Ton", &format, nullptr);
     if (strom_ == nullptr) return Fehler{pa_strerror(pa_context_errno(verbindung_->kontext()))};
     pa_stream_set_write_callback(
-        strom_, [](pa_stream*, std::size_t n, void* s) { static_cast<PulseSpieler*>(s)->schreiben(n); }, this);
+        strom_, [](pa_stream*, std::size_t n, void* s) { static_cast<PulseSpieler*>(s)->schreiben(n); },
+        this);
     pa_stream_set_state_callback(
         strom_, [](pa_stream*, void* s) { static_cast<PulseSpieler*>(s)->verbindung_->wecken(); }, this);
 
@@ -147,7 +148,8 @@ class PulseAusgabe final : public AudioAusgabe {
 public:
     explicit PulseAusgabe(std::shared_ptr<PulseVerbindung> verbindung) : verbindung_(std::move(verbindung)) {}
 
-    Ergebnis<std::unique_ptr<Spieler>> spielen(const Klang& klang, std::optional<std::uint64_t> wiederholungen,
+    Ergebnis<std::unique_ptr<Spieler>> spielen(const Klang& klang,
+                                               std::optional<std::uint64_t> wiederholungen,
                                                float lautstaerke) override {
         auto spieler = std::make_unique<PulseSpieler>(verbindung_, klang, wiederholungen);
         auto gestartet = spieler->starten(lautstaerke);

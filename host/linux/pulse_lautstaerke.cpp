@@ -49,17 +49,18 @@ public:
         volumen.channels = static_cast<std::uint8_t>(kanaele.size());
         for (std::size_t i = 0; i < kanaele.size(); ++i) {
             double wert = std::round(kanaele[i] * PA_VOLUME_NORM);
-            volumen.values[i] = static_cast<pa_volume_t>(std::clamp(wert, 0.0, static_cast<double>(PA_VOLUME_MAX)));
+            volumen.values[i] =
+                static_cast<pa_volume_t>(std::clamp(wert, 0.0, static_cast<double>(PA_VOLUME_MAX)));
         }
         PulseVerbindung::Sperre sperre(*verbindung_);
-        return erfolgreich(pa_context_set_sink_volume_by_name(verbindung_->kontext(), geraet.c_str(), &volumen,
-                                                              erfolgMerken, &ergebnis_));
+        return erfolgreich(pa_context_set_sink_volume_by_name(verbindung_->kontext(), geraet.c_str(),
+                                                              &volumen, erfolgMerken, &ergebnis_));
     }
 
     bool stummSetzen(const std::string& geraet, bool stumm) override {
         PulseVerbindung::Sperre sperre(*verbindung_);
-        return erfolgreich(pa_context_set_sink_mute_by_name(verbindung_->kontext(), geraet.c_str(), stumm ? 1 : 0,
-                                                            erfolgMerken, &ergebnis_));
+        return erfolgreich(pa_context_set_sink_mute_by_name(verbindung_->kontext(), geraet.c_str(),
+                                                            stumm ? 1 : 0, erfolgMerken, &ergebnis_));
     }
 
 private:

@@ -9,15 +9,18 @@ namespace {
 void signalisieren(pa_threaded_mainloop* schleife) { pa_threaded_mainloop_signal(schleife, 0); }
 
 struct Wecker {
-    pa_threaded_mainloop* schleife;
+    pa_threaded_mainloop* schleife = nullptr;
     bool abgelaufen = false;
 };
 
-pa_usec_t mikrosekunden(std::chrono::milliseconds dauer) { return static_cast<pa_usec_t>(dauer.count()) * 1000; }
+pa_usec_t mikrosekunden(std::chrono::milliseconds dauer) {
+    return static_cast<pa_usec_t>(dauer.count()) * 1000;
+}
 
 }  // namespace
 
-Ergebnis<std::shared_ptr<PulseVerbindung>> PulseVerbindung::oeffnen(const std::string& server, const char* zweck,
+Ergebnis<std::shared_ptr<PulseVerbindung>> PulseVerbindung::oeffnen(const std::string& server,
+                                                                    const char* zweck,
                                                                     std::chrono::milliseconds grenze) {
     std::shared_ptr<PulseVerbindung> v(new PulseVerbindung());
     v->schleife_ = pa_threaded_mainloop_new();
@@ -25,13 +28,15 @@ Ergebnis<std::shared_ptr<PulseVerbindung>> PulseVerbindung::oeffnen(const std::s
     pa_proplist* eigenschaften = pa_proplist_new();
     pa_proplist_sets(eigenschaften, PA_PROP_APPLICATION_NAME, produktName);
     pa_proplist_sets(eigenschaften, PA_PROP_APPLICATION_ID, anwendungsId);
-    v->kontext_ = pa_context_new_with_proplist(pa_threaded_mainloop_get_api(v->schleife_), zweck, eigenschaften);
+    v->kontext_ =
+        pa_context_new_with_proplist(pa_threaded_mainloop_get_api(v->schleife_), zweck, eigenschaften);
     pa_proplist_free(eigenschaften);
     if (v->kontext_ == nullptr) return Fehler{"PulseAudio: Verbindung nicht angelegt"};
     pa_context_set_state_callback(
         v->kontext_, [](pa_context*, void* s) { signalisieren(static_cast<pa_threaded_mainloop*>(s)); },
         v->schleife_);
-    if (pa_threaded_mainloop_start(v->schleife_) < 0) return Fehler{"PulseAudio: Ereignisschleife startet nicht"};
+    if (pa_threaded_mainloop_start(v->schleife_) < 0)
+        return Fehler{"PulseAudio: Ereignisschleife startet nicht"};
 
     Sperre sperre(*v);
     // No autospawn: the engine must never start a sound server of its own behind the desktop's back.
@@ -43,7 +48,8 @@ Ergebnis<std::shared_ptr<PulseVerbindung>> PulseVerbindung::oeffnen(const std::s
         auto zustand = pa_context_get_state(v->kontext_);
         return zustand == PA_CONTEXT_READY || !PA_CONTEXT_IS_GOOD(zustand);
     };
-    if (!v->warten(entschieden, grenze)) return Fehler{"Zeitüberschreitung beim Verbinden mit dem Sound-Server"};
+    if (!v->warten(entschieden, grenze))
+        return Fehler{"Zeitüberschreitung beim Verbinden mit dem Sound-Server"};
     if (pa_context_get_state(v->kontext_) != PA_CONTEXT_READY) {
         return Fehler{pa_strerror(pa_context_errno(v->kontext_))};
     }
@@ -93,8 +99,10 @@ bool PulseVerbindung::warten(const std::function<bool()>& fertig, std::chrono::m
 bool PulseVerbindung::abwarten(pa_operation* vorgang, std::chrono::milliseconds grenze) {
     if (vorgang == nullptr) return false;
     pa_operation_set_state_callback(
-        vorgang, [](pa_operation*, void* s) { signalisieren(static_cast<pa_threaded_mainloop*>(s)); }, schleife_);
-    bool fertig = warten([vorgang] { return pa_operation_get_state(vorgang) != PA_OPERATION_RUNNING; }, grenze);
+        vorgang, [](pa_operation*, void* s) { signalisieren(static_cast<pa_threaded_mainloop*>(s)); },
+        schleife_);
+    bool fertig =
+        warten([vorgang] { return pa_operation_get_state(vorgang) != PA_OPERATION_RUNNING; }, grenze);
     if (!fertig) pa_operation_cancel(vorgang);
     bool erledigt = pa_operation_get_state(vorgang) == PA_OPERATION_DONE;
     pa_operation_set_state_callback(vorgang, nullptr, nullptr);

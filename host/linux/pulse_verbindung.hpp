@@ -17,8 +17,8 @@ inline constexpr std::chrono::milliseconds pulseZeitgrenze{3000};
 class PulseVerbindung {
 public:
     // Any thread but the connection's own. `server` empty: the desktop's default server.
-    static Ergebnis<std::shared_ptr<PulseVerbindung>> oeffnen(const std::string& server, const char* zweck,
-                                                              std::chrono::milliseconds grenze = pulseZeitgrenze);
+    static Ergebnis<std::shared_ptr<PulseVerbindung>> oeffnen(
+        const std::string& server, const char* zweck, std::chrono::milliseconds grenze = pulseZeitgrenze);
     // Any thread but the connection's own event thread (so never from a pa_* callback).
     ~PulseVerbindung();
     PulseVerbindung(const PulseVerbindung&) = delete;

@@ -14,23 +14,26 @@ struct Wiedergabe {
     std::size_t proben = 0;  // identifies the sound: every built-in one has its own length
     std::optional<std::uint64_t> wiederholungen;
     float lautstaerke = 0;
-    bool spielt = true;   // set false to play "ran out" or "output broke"
-    bool laeuft = true;   // false once the engine dropped the player
+    bool spielt = true;  // set false to play "ran out" or "output broke"
+    bool laeuft = true;  // false once the engine dropped the player
 };
 
 class Audio final : public AudioSystem {
 public:
     std::optional<std::string> oeffnenFehler;  // set: opening fails with this text
     int oeffnungen = 0;
+    int kaputtBis = 0;  // outputs opened up to this count can no longer play (server went away)
     std::vector<std::shared_ptr<Wiedergabe>> wiedergaben;
 
     Ergebnis<std::unique_ptr<AudioAusgabe>> oeffnen() override {
         ++oeffnungen;
         if (oeffnenFehler) return Fehler{*oeffnenFehler};
-        return std::unique_ptr<AudioAusgabe>(std::make_unique<Ausgabe>(*this));
+        return std::unique_ptr<AudioAusgabe>(std::make_unique<Ausgabe>(*this, oeffnungen));
     }
 
-    [[nodiscard]] std::shared_ptr<Wiedergabe> letzte() const { return wiedergaben.empty() ? nullptr : wiedergaben.back(); }
+    [[nodiscard]] std::shared_ptr<Wiedergabe> letzte() const {
+        return wiedergaben.empty() ? nullptr : wiedergaben.back();
+    }
 
 private:
     class Spielt final : public Spieler {
@@ -45,16 +48,20 @@ private:
 
     class Ausgabe final : public AudioAusgabe {
     public:
-        explicit Ausgabe(Audio& audio) : audio_(audio) {}
-        Ergebnis<std::unique_ptr<Spieler>> spielen(const Klang& klang, std::optional<std::uint64_t> wiederholungen,
+        Ausgabe(Audio& audio, int nummer) : audio_(audio), nummer_(nummer) {}
+        Ergebnis<std::unique_ptr<Spieler>> spielen(const Klang& klang,
+                                                   std::optional<std::uint64_t> wiederholungen,
                                                    float lautstaerke) override {
-            auto w = std::make_shared<Wiedergabe>(Wiedergabe{klang.proben->size(), wiederholungen, lautstaerke});
+            if (nummer_ <= audio_.kaputtBis) return Fehler{"Verbindung unterbrochen"};
+            auto w =
+                std::make_shared<Wiedergabe>(Wiedergabe{klang.proben->size(), wiederholungen, lautstaerke});
             audio_.wiedergaben.push_back(w);
             return std::unique_ptr<Spieler>(std::make_unique<Spielt>(w));
         }
 
     private:
         Audio& audio_;
+        int nummer_;
     };
 };
 

@@ -68,7 +68,8 @@ protected:
     std::vector<bool> wachModi;
 
     void SetUp() override {
-        alarmBefehleEintragen(befehle, {alarm, lautstaerke, fenster, tresor, [this](bool b) { wachModi.push_back(b); }});
+        alarmBefehleEintragen(
+            befehle, {alarm, lautstaerke, fenster, tresor, [this](bool b) { wachModi.push_back(b); }});
     }
 
     Antwort aufrufen(const char* name, const char* argumente = "{}") {
@@ -87,7 +88,8 @@ protected:
 };
 
 TEST_F(AlarmBefehleTest, alarmStartenSetztAktivSendetStartenUndHoltDasFensterNachVorne) {
-    auto antwort = aufrufen("alarm_starten", R"({"ton":"glocke","lautstaerke":1,"systemAnheben":true,"nachVorne":true})");
+    auto antwort = aufrufen("alarm_starten",
+                            R"({"ton":"glocke","lautstaerke":1,"systemAnheben":true,"nachVorne":true})");
     ASSERT_TRUE(antwort.ok());
     EXPECT_TRUE(antwort.wert().is_null());
     EXPECT_TRUE(alarm.aktiv());
@@ -99,12 +101,14 @@ TEST_F(AlarmBefehleTest, alarmStartenSetztAktivSendetStartenUndHoltDasFensterNac
 }
 
 TEST_F(AlarmBefehleTest, alarmStartenOhneNachVorneLaesstDasFensterInRuhe) {
-    aufrufen("alarm_starten", R"({"ton":"klassik","lautstaerke":0.5,"systemAnheben":false,"nachVorne":false})");
+    aufrufen("alarm_starten",
+             R"({"ton":"klassik","lautstaerke":0.5,"systemAnheben":false,"nachVorne":false})");
     EXPECT_TRUE(fenster.schritte.empty());
 }
 
 TEST_F(AlarmBefehleTest, alarmStoppenLoeschtAktivSendetStoppenUndGibtDasFensterFrei) {
-    aufrufen("alarm_starten", R"({"ton":"klassik","lautstaerke":0.5,"systemAnheben":false,"nachVorne":false})");
+    aufrufen("alarm_starten",
+             R"({"ton":"klassik","lautstaerke":0.5,"systemAnheben":false,"nachVorne":false})");
     (void)gesendet();
     EXPECT_TRUE(aufrufen("alarm_stoppen").wert().is_null());
     EXPECT_FALSE(alarm.aktiv());
@@ -165,7 +169,8 @@ TEST_F(AlarmBefehleTest, wachModusReichtDenBildschirmWunschWeiter) {
 
 TEST_F(AlarmBefehleTest, nachDemEndeDesAlarmFadensAntwortenDieBefehleWeiterMitNull) {
     kanal->schliessen();
-    EXPECT_TRUE(aufrufen("alarm_starten", R"({"ton":"klassik","lautstaerke":1,"systemAnheben":true,"nachVorne":false})")
+    EXPECT_TRUE(aufrufen("alarm_starten",
+                         R"({"ton":"klassik","lautstaerke":1,"systemAnheben":true,"nachVorne":false})")
                     .ok());
     EXPECT_TRUE(aufrufen("alarm_stoppen").ok());
 }

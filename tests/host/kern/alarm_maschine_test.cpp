@@ -32,7 +32,8 @@ protected:
     attrappe::Audio audio;
     attrappe::Lautstaerke lautstaerke;
     std::vector<std::string> protokoll;
-    AlarmMaschine maschine{audio, lautstaerke, toene, [this](std::string_view z) { protokoll.emplace_back(z); }};
+    AlarmMaschine maschine{audio, lautstaerke, toene,
+                           [this](std::string_view z) { protokoll.emplace_back(z); }};
 };
 
 struct Start {
@@ -54,12 +55,12 @@ TEST_P(AlarmStarten, spieltDenTonEndlosMitBegrenzterLautstaerke) {
     EXPECT_TRUE(maschine.klingelt()) << "silent or not, the alarm is current";
 }
 
-INSTANTIATE_TEST_SUITE_P(Faelle, AlarmStarten,
-                         ::testing::Values(Start{"dringend", 0.5F, Ton::Dringend, 0.5F},
-                                           Start{"Dringend", 1.7F, Ton::Klassik, 1.0F},
-                                           Start{"", -0.2F, Ton::Klassik, 0.0F},
-                                           Start{"unbekannt", 1.0F, Ton::Klassik, 1.0F},
-                                           Start{"glocke", std::numeric_limits<float>::infinity(), Ton::Glocke, 1.0F}));
+INSTANTIATE_TEST_SUITE_P(
+    Faelle, AlarmStarten,
+    ::testing::Values(Start{"dringend", 0.5F, Ton::Dringend, 0.5F},
+                      Start{"Dringend", 1.7F, Ton::Klassik, 1.0F}, Start{"", -0.2F, Ton::Klassik, 0.0F},
+                      Start{"unbekannt", 1.0F, Ton::Klassik, 1.0F},
+                      Start{"glocke", std::numeric_limits<float>::infinity(), Ton::Glocke, 1.0F}));
 
 TEST_F(AlarmMaschineTest, einZweiterStartErsetztDenAlarmAufNeuerAusgabe) {
     maschine.behandeln(Starten{"glocke", 1.0F, false});
@@ -195,6 +196,18 @@ TEST_F(AlarmMaschineTest, abspielenSpieltMindestensEinmalUndSchneidetDenVorigenA
     EXPECT_FLOAT_EQ(audio.letzte()->lautstaerke, 1.0F);
     EXPECT_EQ(audio.oeffnungen, 1) << "an open output is reused for test sounds";
     EXPECT_FALSE(maschine.klingelt());
+}
+
+TEST_F(AlarmMaschineTest, einProbetonOeffnetEineZerbrocheneAusgabeNeu) {
+    maschine.behandeln(Abspielen{"warnung", 1.0F, 0});
+    audio.kaputtBis = audio.oeffnungen;  // the sound server restarted while nothing rang
+    maschine.behandeln(Abspielen{"warnung", 1.0F, 0});
+    EXPECT_EQ(audio.oeffnungen, 2);
+    EXPECT_EQ(audio.wiedergaben.size(), 2U) << "the warning is heard on the new output";
+    audio.oeffnenFehler = "kein Gerät";
+    audio.kaputtBis = audio.oeffnungen;
+    maschine.behandeln(Abspielen{"warnung", 1.0F, 0});
+    EXPECT_EQ(protokoll, std::vector<std::string>{"Audio-Ausgabe nicht verfügbar: kein Gerät"});
 }
 
 TEST_F(AlarmMaschineTest, einAusgespielterProbetonWirdBeiDerSelbstpruefungFreigegeben) {

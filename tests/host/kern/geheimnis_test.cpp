@@ -85,7 +85,9 @@ TEST(Geheimnis, eingelesenesKaputtesUtf8IstEinFehlerKeinText) {
     EXPECT_EQ(antwort.fehler(), "Das gespeicherte Geheimnis ist kein gültiger Text");
 }
 
-TEST(Geheimnis, bezeichnungIstNameMitDienst) { EXPECT_EQ(geheimnisBezeichnung("geraeteschluessel"), "geraeteschluessel.kellvio"); }
+TEST(Geheimnis, bezeichnungIstNameMitDienst) {
+    EXPECT_EQ(geheimnisBezeichnung("geraeteschluessel"), "geraeteschluessel.kellvio");
+}
 
 }  // namespace
 }  // namespace kellvio

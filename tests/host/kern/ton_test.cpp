@@ -59,8 +59,10 @@ TEST_P(TonDateien, habenDieSpitzeUndEinenExaktStillenSchluss) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Alle, TonDateien,
-                         ::testing::Values(Datei{Ton::Klassik, 335'204, 335'160}, Datei{Ton::Dringend, 105'884, 105'840},
-                                           Datei{Ton::Glocke, 153'512, 153'468}, Datei{Ton::Sirene, 202'904, 202'860},
+                         ::testing::Values(Datei{Ton::Klassik, 335'204, 335'160},
+                                           Datei{Ton::Dringend, 105'884, 105'840},
+                                           Datei{Ton::Glocke, 153'512, 153'468},
+                                           Datei{Ton::Sirene, 202'904, 202'860},
                                            Datei{Ton::Warnung, 101'472, 101'428}));
 
 // Power of one frequency in a stretch of samples (Goertzel).
@@ -95,17 +97,17 @@ TEST_P(TonInhalt, klingtWieBeschrieben) {
     EXPECT_GT(leistung(proben, s.von, s.bis, s.frequenz), 10 * leistung(proben, s.von, s.bis, s.gegen));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Stellen, TonInhalt,
-    ::testing::Values(Klangstelle{"klassik ding", Ton::Klassik, 0.0, 0.6, 880, 700},
-                      Klangstelle{"klassik dong", Ton::Klassik, 0.6, 1.6, 700, 880},
-                      Klangstelle{"klassik zweites ding", Ton::Klassik, 1.6, 2.2, 880, 700},
-                      Klangstelle{"dringend piep", Ton::Dringend, 0.5, 0.68, 1400, 1000},
-                      Klangstelle{"glocke schlag", Ton::Glocke, 0.6, 1.2, 2090, 1500},
-                      Klangstelle{"sirene tief", Ton::Sirene, 0.99, 1.01, 900, 1400},
-                      Klangstelle{"sirene hoch", Ton::Sirene, 1.49, 1.51, 1400, 900},
-                      Klangstelle{"warnung hoch", Ton::Warnung, 0.0, 0.35, 440, 330},
-                      Klangstelle{"warnung tief", Ton::Warnung, 0.45, 0.95, 330, 440}));
+INSTANTIATE_TEST_SUITE_P(Stellen, TonInhalt,
+                         ::testing::Values(Klangstelle{"klassik ding", Ton::Klassik, 0.0, 0.6, 880, 700},
+                                           Klangstelle{"klassik dong", Ton::Klassik, 0.6, 1.6, 700, 880},
+                                           Klangstelle{"klassik zweites ding", Ton::Klassik, 1.6, 2.2, 880,
+                                                       700},
+                                           Klangstelle{"dringend piep", Ton::Dringend, 0.5, 0.68, 1400, 1000},
+                                           Klangstelle{"glocke schlag", Ton::Glocke, 0.6, 1.2, 2090, 1500},
+                                           Klangstelle{"sirene tief", Ton::Sirene, 0.99, 1.01, 900, 1400},
+                                           Klangstelle{"sirene hoch", Ton::Sirene, 1.49, 1.51, 1400, 900},
+                                           Klangstelle{"warnung hoch", Ton::Warnung, 0.0, 0.35, 440, 330},
+                                           Klangstelle{"warnung tief", Ton::Warnung, 0.45, 0.95, 330, 440}));
 
 TEST(TonPausen, liegenImRhythmus) {
     auto dringend = tonProben(Ton::Dringend);

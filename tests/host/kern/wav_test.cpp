@@ -7,7 +7,9 @@
 namespace kellvio {
 namespace {
 
-std::vector<std::uint8_t> beispiel() { return wavSchreiben(std::vector<std::int16_t>{0, 1, -1, 32767, -32768}, 22'050); }
+std::vector<std::uint8_t> beispiel() {
+    return wavSchreiben(std::vector<std::int16_t>{0, 1, -1, 32767, -32768}, 22'050);
+}
 
 void u32Setzen(std::vector<std::uint8_t>& d, std::size_t an, std::uint32_t wert) {
     for (int i = 0; i < 4; ++i) d[an + i] = static_cast<std::uint8_t>(wert >> (8 * i));
@@ -46,18 +48,16 @@ TEST_P(KaputteWav, wirdAbgelehntOhneUeberDasEndeZuLesen) {
 
 INSTANTIATE_TEST_SUITE_P(
     Faelle, KaputteWav,
-    ::testing::Values(Kaputt{"leer", [](auto& d) { d.clear(); }},
-                      Kaputt{"kein RIFF", [](auto& d) { d[0] = 'X'; }},
-                      Kaputt{"kein WAVE", [](auto& d) { d[8] = 'X'; }},
-                      Kaputt{"nicht PCM", [](auto& d) { d[20] = 3; }},
-                      Kaputt{"stereo", [](auto& d) { d[22] = 2; }},
-                      Kaputt{"8 Bit", [](auto& d) { d[34] = 8; }},
-                      Kaputt{"Rate 0", [](auto& d) { u32Setzen(d, 24, 0); }},
-                      Kaputt{"data zu lang", [](auto& d) { u32Setzen(d, 40, 0xffff'fff0U); }},
-                      Kaputt{"fmt zu kurz", [](auto& d) { u32Setzen(d, 16, 8); }},
-                      Kaputt{"abgeschnitten", [](auto& d) { d.resize(40); }},
-                      Kaputt{"ohne data", [](auto& d) { d.resize(36); }},
-                      Kaputt{"data vor fmt", [](auto& d) { std::copy_n("data", 4, d.begin() + 12); }}));
+    ::testing::Values(
+        Kaputt{"leer", [](auto& d) { d.clear(); }}, Kaputt{"kein RIFF", [](auto& d) { d[0] = 'X'; }},
+        Kaputt{"kein WAVE", [](auto& d) { d[8] = 'X'; }}, Kaputt{"nicht PCM", [](auto& d) { d[20] = 3; }},
+        Kaputt{"stereo", [](auto& d) { d[22] = 2; }}, Kaputt{"8 Bit", [](auto& d) { d[34] = 8; }},
+        Kaputt{"Rate 0", [](auto& d) { u32Setzen(d, 24, 0); }},
+        Kaputt{"data zu lang", [](auto& d) { u32Setzen(d, 40, 0xffff'fff0U); }},
+        Kaputt{"fmt zu kurz", [](auto& d) { u32Setzen(d, 16, 8); }},
+        Kaputt{"abgeschnitten", [](auto& d) { d.resize(40); }},
+        Kaputt{"ohne data", [](auto& d) { d.resize(36); }},
+        Kaputt{"data vor fmt", [](auto& d) { std::copy_n("data", 4, d.begin() + 12); }}));
 
 }  // namespace
 }  // namespace kellvio

@@ -61,8 +61,9 @@ protected:
     }
 
     void alarmStarten(const char* ton, double lautstaerke, bool anheben) {
-        aufrufen("alarm_starten",
-                 {{"ton", ton}, {"lautstaerke", lautstaerke}, {"systemAnheben", anheben}, {"nachVorne", false}});
+        aufrufen(
+            "alarm_starten",
+            {{"ton", ton}, {"lautstaerke", lautstaerke}, {"systemAnheben", anheben}, {"nachVorne", false}});
     }
 
     std::vector<std::string> protokoll() {

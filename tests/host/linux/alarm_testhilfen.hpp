@@ -35,6 +35,15 @@ inline bool warteBis(const std::function<bool()>& bedingung, std::chrono::millis
     return true;
 }
 
+// argv/envp for the spawn calls: the texts' own storage, ended by a null pointer.
+inline std::vector<char*> cListe(const std::vector<std::string>& texte) {
+    std::vector<char*> liste;
+    liste.reserve(texte.size() + 1);
+    for (const auto& t : texte) liste.push_back(const_cast<char*>(t.c_str()));
+    liste.push_back(nullptr);
+    return liste;
+}
+
 class TempOrdner {
 public:
     TempOrdner() {
@@ -59,12 +68,8 @@ class Prozess {
 public:
     Prozess(const std::vector<std::string>& argumente, const std::vector<std::string>& umgebung,
             const std::string& eingabe = {}) {
-        std::vector<char*> argv;
-        for (const auto& a : argumente) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        std::vector<char*> envp;
-        for (const auto& e : umgebung) envp.push_back(const_cast<char*>(e.c_str()));
-        envp.push_back(nullptr);
+        auto argv = cListe(argumente);
+        auto envp = cListe(umgebung);
         GError* fehler = nullptr;
         int stdinFd = -1;
         auto flags = static_cast<GSpawnFlags>(G_SPAWN_DO_NOT_REAP_CHILD | G_SPAWN_SEARCH_PATH |
@@ -114,9 +119,7 @@ inline std::vector<std::string> umgebungMit(const std::vector<std::string>& erse
 
 // Runs a command to its end and returns its standard output.
 inline std::string ausfuehren(const std::vector<std::string>& argumente) {
-    std::vector<char*> argv;
-    for (const auto& a : argumente) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
+    auto argv = cListe(argumente);
     gchar* ausgabe = nullptr;
     gchar* fehler = nullptr;  // kept out of the test log
     gint status = 0;
@@ -144,15 +147,16 @@ public:
         std::filesystem::create_directories(o / "run");
         std::filesystem::permissions(o / "run", std::filesystem::perms::owner_all);
         prozess_ = std::make_unique<Prozess>(
-            std::vector<std::string>{"pulseaudio", "-n", "--daemonize=no", "--system=false", "--exit-idle-time=-1",
-                                     "--disallow-exit", "--use-pid-file=no", "--load=module-null-sink",
-                                     "--load=module-native-protocol-unix socket=" + (o / "native").string() +
-                                         " auth-anonymous=1"},
+            std::vector<std::string>{
+                "pulseaudio", "-n", "--daemonize=no", "--system=false", "--exit-idle-time=-1",
+                "--disallow-exit", "--use-pid-file=no", "--load=module-null-sink",
+                "--load=module-native-protocol-unix socket=" + (o / "native").string() + " auth-anonymous=1"},
             umgebungMit({"HOME=" + (o / "home").string(), "XDG_RUNTIME_DIR=" + (o / "run").string(),
                          "XDG_CONFIG_HOME=" + (o / "home").string(),
                          // Off the session bus: the bus name there belongs to the environment's server.
                          "DBUS_SESSION_BUS_ADDRESS=disabled:"}));
-        bool bereit = warteBis([this] { return gtk::PulseVerbindung::oeffnen(server(), "test", 500ms).ok(); }, 15s);
+        bool bereit =
+            warteBis([this] { return gtk::PulseVerbindung::oeffnen(server(), "test", 500ms).ok(); }, 15s);
         if (!bereit) throw std::runtime_error("eigener PulseAudio-Server kam nicht hoch");
     }
 
@@ -228,11 +232,13 @@ public:
         std::lock_guard lock(sperre_);
         bis = std::min(bis, proben_.size());
         if (von >= bis) return {};
-        return {proben_.begin() + static_cast<std::ptrdiff_t>(von), proben_.begin() + static_cast<std::ptrdiff_t>(bis)};
+        return {proben_.begin() + static_cast<std::ptrdiff_t>(von),
+                proben_.begin() + static_cast<std::ptrdiff_t>(bis)};
     }
 
     // Index of the first sample from `ab` on whose level exceeds `schwelle`, once there is one.
-    std::optional<std::size_t> ersterTon(std::size_t ab, std::chrono::milliseconds grenze, int schwelle = 300) {
+    std::optional<std::size_t> ersterTon(std::size_t ab, std::chrono::milliseconds grenze,
+                                         int schwelle = 300) {
         std::optional<std::size_t> gefunden;
         std::unique_lock lock(sperre_);
         signal_.wait_for(lock, grenze, [&] {
@@ -258,7 +264,9 @@ public:
     [[nodiscard]] std::optional<Uhr::time_point> ankunft(std::size_t index) {
         std::lock_guard lock(sperre_);
         for (const auto& [ende, zeit] : ankuenfte_) {
-            if (ende > index) return zeit - std::chrono::nanoseconds(static_cast<long long>((ende - index) / rate * 1e9));
+            if (ende > index)
+                return zeit - std::chrono::nanoseconds(
+                                  static_cast<long long>(static_cast<double>(ende - index) / rate * 1e9));
         }
         return std::nullopt;
     }
@@ -278,7 +286,8 @@ private:
     void lesen() {
         const void* daten = nullptr;
         std::size_t groesse = 0;
-        while (pa_stream_readable_size(strom_) > 0 && pa_stream_peek(strom_, &daten, &groesse) == 0 && groesse > 0) {
+        while (pa_stream_readable_size(strom_) > 0 && pa_stream_peek(strom_, &daten, &groesse) == 0 &&
+               groesse > 0) {
             {
                 std::lock_guard lock(sperre_);
                 auto* anfang = static_cast<const std::int16_t*>(daten);

@@ -85,7 +85,8 @@ protected:
         gtk_window_set_default_size(GTK_WINDOW(fenster), 400, 300);
         gtk_widget_realize(fenster);
         AlarmOptionen optionen;
-        optionen.pulseServer = "unix:" + (ordner.pfad() / "kein-ton").string();  // the window alone matters here
+        optionen.pulseServer =
+            "unix:" + (ordner.pfad() / "kein-ton").string();  // the window alone matters here
         optionen.protokoll = [](std::string_view) {};
         optionen.fensterFinden = [this] { return GTK_WINDOW(fenster); };
         modul = std::make_unique<AlarmModul>(std::move(optionen));
@@ -145,8 +146,9 @@ protected:
     }
 
     void alarmStarten(bool nachVorne) {
-        aufrufen("alarm_starten",
-                 {{"ton", "klassik"}, {"lautstaerke", 1.0}, {"systemAnheben", false}, {"nachVorne", nachVorne}});
+        aufrufen(
+            "alarm_starten",
+            {{"ton", "klassik"}, {"lautstaerke", 1.0}, {"systemAnheben", false}, {"nachVorne", nachVorne}});
     }
 };
 

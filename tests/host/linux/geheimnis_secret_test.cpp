@@ -16,7 +16,9 @@ namespace {
 using namespace std::chrono_literals;
 
 // Names of this process only: nothing collides with a parallel run on the same keyring.
-std::string eigenerName(const char* was) { return std::string("test-") + std::to_string(getpid()) + "-" + was; }
+std::string eigenerName(const char* was) {
+    return std::string("test-") + std::to_string(getpid()) + "-" + was;
+}
 
 std::optional<std::string> gelesen(SecretSpeicher& speicher, const std::string& name) {
     auto antwort = speicher.lesen(name);
@@ -49,7 +51,8 @@ TEST(GeheimnisImSchluesselbund, liegtAlsEinEintragMitBezeichnungUndMerkmalen) {
     ASSERT_TRUE(speicher.schreiben(name, "erst").ok());
     ASSERT_TRUE(speicher.schreiben(name, "dann").ok());
     // What the desktop's own keyring tool lists: one item, replaced in place.
-    std::string liste = testhilfe::ausfuehren({"secret-tool", "search", "--all", "name", name, "service", "kellvio"});
+    std::string liste =
+        testhilfe::ausfuehren({"secret-tool", "search", "--all", "name", name, "service", "kellvio"});
     EXPECT_NE(liste.find("label = " + name + ".kellvio"), std::string::npos) << liste;
     EXPECT_NE(liste.find("secret = dann"), std::string::npos);
     EXPECT_EQ(liste.find("secret = erst"), std::string::npos);
@@ -73,7 +76,8 @@ std::string probeZeile(const char* was, const Status& s) {
     if (art == nullptr) return false;
     SecretSpeicher speicher;
     if (std::string_view(art) == "schreiben") {
-        std::printf("%s\n", probeZeile("schreiben", speicher.schreiben("geraeteschluessel", "geheim")).c_str());
+        std::printf("%s\n",
+                    probeZeile("schreiben", speicher.schreiben("geraeteschluessel", "geheim")).c_str());
     }
     std::printf("%s\n", probeZeile("lesen", speicher.lesen("geraeteschluessel")).c_str());
     std::printf("%s\n", probeZeile("lesen nie geschrieben", speicher.lesen("nie-geschrieben")).c_str());
@@ -90,16 +94,19 @@ class EigenerBus {
 public:
     EigenerBus() {
         auto konfig = ordner_.pfad() / "bus.conf";
-        std::ofstream(konfig) << "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
-                                 " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
-                                 "<busconfig><type>session</type><listen>unix:path="
-                              << (ordner_.pfad() / "bus").string()
-                              << "</listen><policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
-                                 "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n";
+        std::ofstream(konfig)
+            << "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
+               " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+               "<busconfig><type>session</type><listen>unix:path="
+            << (ordner_.pfad() / "bus").string()
+            << "</listen><policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
+               "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n";
         bus_ = std::make_unique<testhilfe::Prozess>(
-            std::vector<std::string>{"dbus-daemon", "--config-file=" + konfig.string(), "--nofork", "--nopidfile"},
+            std::vector<std::string>{"dbus-daemon", "--config-file=" + konfig.string(), "--nofork",
+                                     "--nopidfile"},
             testhilfe::umgebungMit({}));
-        EXPECT_TRUE(testhilfe::warteBis([&] { return busctl({"status"}).find("BusID=") != std::string::npos; }, 10s));
+        EXPECT_TRUE(
+            testhilfe::warteBis([&] { return busctl({"status"}).find("BusID=") != std::string::npos; }, 10s));
     }
 
     [[nodiscard]] std::string adresse() const { return "unix:path=" + (ordner_.pfad() / "bus").string(); }
@@ -115,7 +122,8 @@ public:
         for (const char* teil : {"home", "run", "daten"}) std::filesystem::create_directories(o / teil);
         std::filesystem::permissions(o / "run", std::filesystem::perms::owner_all);
         schluesselbund_ = std::make_unique<testhilfe::Prozess>(
-            std::vector<std::string>{"gnome-keyring-daemon", "--foreground", "--unlock", "--components=secrets"},
+            std::vector<std::string>{"gnome-keyring-daemon", "--foreground", "--unlock",
+                                     "--components=secrets"},
             testhilfe::umgebungMit({"DBUS_SESSION_BUS_ADDRESS=" + adresse(), "HOME=" + (o / "home").string(),
                                     "XDG_RUNTIME_DIR=" + (o / "run").string(),
                                     "XDG_DATA_HOME=" + (o / "daten").string()}),
@@ -135,8 +143,8 @@ public:
 
     // Locks the default keyring through the Secret Service itself (locking needs no prompt).
     void sperren() const {
-        busctl({"call", "org.freedesktop.secrets", "/org/freedesktop/secrets", "org.freedesktop.Secret.Service",
-                "Lock", "ao", "1", standardSammlung()});
+        busctl({"call", "org.freedesktop.secrets", "/org/freedesktop/secrets",
+                "org.freedesktop.Secret.Service", "Lock", "ao", "1", standardSammlung()});
     }
 
     // Runs the child with this bus as its session bus and returns its lines.
@@ -146,13 +154,11 @@ public:
         if (laenge <= 0) return "kein Pfad zum Testprogramm";
         std::vector<std::string> umgebung = testhilfe::umgebungMit(
             {"DBUS_SESSION_BUS_ADDRESS=" + adresse(), std::string("KELLVIO_GEHEIMNIS_PROBE=") + art});
-        std::vector<char*> envp;
-        for (auto& e : umgebung) envp.push_back(e.data());
-        envp.push_back(nullptr);
+        auto envp = testhilfe::cListe(umgebung);
         char* argv[] = {selbst, nullptr};
         gchar* ausgabe = nullptr;
-        if (!g_spawn_sync(nullptr, argv, envp.data(), G_SPAWN_STDERR_TO_DEV_NULL, nullptr, nullptr, &ausgabe, nullptr,
-                          nullptr, nullptr)) {
+        if (!g_spawn_sync(nullptr, argv, envp.data(), G_SPAWN_STDERR_TO_DEV_NULL, nullptr, nullptr, &ausgabe,
+                          nullptr, nullptr, nullptr)) {
             return "Kindprozess startet nicht";
         }
         std::string text = ausgabe != nullptr ? ausgabe : "";
@@ -171,7 +177,8 @@ TEST(GeheimnisImSchluesselbund, einGesperrterSchluesselbundIstEinFehlerNieNull) 
     bus.schluesselbundStarten();
     ASSERT_EQ(bus.probe("schreiben"), "schreiben: ok\nlesen: Wert geheim\nlesen nie geschrieben: null\n");
     bus.sperren();
-    const std::string gesperrt = "Fehler: Der Schlüsselbund ist gesperrt – bitte entsperren und erneut versuchen";
+    const std::string gesperrt =
+        "Fehler: Der Schlüsselbund ist gesperrt – bitte entsperren und erneut versuchen";
     EXPECT_EQ(bus.probe("pruefen"), "lesen: " + gesperrt + "\nlesen nie geschrieben: " + gesperrt +
                                         "\nschreiben: " + gesperrt + "\nentfernen: " + gesperrt + "\n");
 }
@@ -180,8 +187,8 @@ TEST(GeheimnisImSchluesselbund, ohneSchluesselbundDienstIstEsEinFehlerNieNull) {
     EigenerBus bus;
     auto zeilen = bus.probe("pruefen");
     std::size_t anzahl = 0;
-    for (std::size_t an = 0; (an = zeilen.find(": Fehler: Schlüsselbund nicht erreichbar: ", an)) != std::string::npos;
-         ++an) {
+    for (std::size_t an = 0;
+         (an = zeilen.find(": Fehler: Schlüsselbund nicht erreichbar: ", an)) != std::string::npos; ++an) {
         ++anzahl;
     }
     EXPECT_EQ(anzahl, 4U) << zeilen;
