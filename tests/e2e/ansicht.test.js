@@ -10,33 +10,9 @@ import { lieferung } from '../screens/hilfen/bestellungen.js';
 
 const artefakte = process.env.KELLVIO_ARTEFAKTE ?? path.resolve('tests/artefakte');
 
-async function rufen(sitzung, methode, pfad, koerper) {
-  const antwort = await fetch(`${sitzung.basis}/session/${sitzung.id}${pfad}`, {
-    method: methode,
-    headers: { 'content-type': 'application/json' },
-    body: koerper === undefined ? undefined : JSON.stringify(koerper),
-  });
-  const daten = await antwort.json();
-  if (!antwort.ok) throw new Error(`WebDriver ${pfad}: ${daten.value?.error} ${daten.value?.message}`);
-  return daten.value;
-}
-
-async function element(sitzung, css) {
-  const wert = await sitzung.warten(async () => {
-    const e = await rufen(sitzung, 'POST', '/element', { using: 'css selector', value: css });
-    return (await rufen(sitzung, 'GET', `/element/${Object.values(e)[0]}/displayed`)) ? e : undefined;
-  }, { was: css });
-  return Object.values(wert)[0];
-}
-
-const klicken = async (sitzung, css) => rufen(sitzung, 'POST', `/element/${await element(sitzung, css)}/click`, {});
-const tippen = async (sitzung, css, text) =>
-  rufen(sitzung, 'POST', `/element/${await element(sitzung, css)}/value`, { text });
-const textVon = (sitzung, css) => sitzung.skript('return document.querySelector(arguments[0])?.innerText ?? null', css);
-
 async function bildSichern(sitzung, name) {
   mkdirSync(artefakte, { recursive: true });
-  writeFileSync(path.join(artefakte, `${name}.png`), Buffer.from(await rufen(sitzung, 'GET', '/screenshot'), 'base64'));
+  writeFileSync(path.join(artefakte, `${name}.png`), await sitzung.bildschirmfoto());
 }
 
 // The program keeps its local storage and keyring across sessions of one test run.
@@ -54,34 +30,34 @@ test('im Programm: koppeln, neue Bestellung kommt, mit 45 Minuten annehmen', { t
     await dienst.close();
   });
   await unbelastet(sitzung);
-  await rufen(sitzung, 'POST', '/url', { url: `kellvio://app/index.html?dienst=${encodeURIComponent(dienst.url)}` });
+  await sitzung.oeffnen(`kellvio://app/index.html?dienst=${encodeURIComponent(dienst.url)}`);
 
-  await tippen(sitzung, '.code-eingabe', dienst.codeAusgeben());
-  await klicken(sitzung, '.box button.knopf-primaer');
-  await element(sitzung, 'header.kopf .status-punkt.verbunden');
-  assert.equal(await textVon(sitzung, 'header.kopf h1'), 'Pizzeria Bella Napoli');
+  await sitzung.tippen('.code-eingabe', dienst.codeAusgeben());
+  await sitzung.klicken('.box button.knopf-primaer');
+  await sitzung.element('header.kopf .status-punkt.verbunden');
+  assert.equal(await sitzung.textVon('header.kopf h1'), 'Pizzeria Bella Napoli');
   assert.equal(await sitzung.skript('return localStorage.getItem("geheim:geraeteschluessel")'), null,
     'im Programm liegt der Schlüssel im Schlüsselbund, nicht im lokalen Speicher');
   assert.equal(typeof (await sitzung.hostBefehl('geheimnis_lesen', { name: 'geraeteschluessel' })).wert, 'string');
 
   const b = dienst.bestellungSenden(lieferung());
-  await element(sitzung, '.popup.hinweisfenster');
-  assert.match(await textVon(sitzung, '.hinweis-kopf'), new RegExp(`#${b.number}`));
+  await sitzung.element('.popup.hinweisfenster');
+  assert.match(await sitzung.textVon('.hinweis-kopf'), new RegExp(`#${b.number}`));
   await bildSichern(sitzung, 'programm-hinweisfenster');
 
   const schnellwahl = await sitzung.skript(
     'return [...document.querySelectorAll(".hinweis-kasten .schnellwahl button")].findIndex((k) => k.textContent === "45 Min.") + 1');
-  await klicken(sitzung, `.hinweis-kasten .schnellwahl button:nth-child(${schnellwahl})`);
+  await sitzung.klicken(`.hinweis-kasten .schnellwahl button:nth-child(${schnellwahl})`);
   const anfrage = dienst.warteAufNachricht((n) => n.typ === 'status' && n.orderId === b.id, { zeit: 15000 });
-  assert.equal(await textVon(sitzung, '.hinweis-kasten .knopf-gruen'), '✓ ANNEHMEN · Lieferung in 45 Min.');
-  await klicken(sitzung, '.hinweis-kasten .knopf-gruen');
+  assert.equal(await sitzung.textVon('.hinweis-kasten .knopf-gruen'), '✓ ANNEHMEN · Lieferung in 45 Min.');
+  await sitzung.klicken('.hinweis-kasten .knopf-gruen');
   const gesendet = await anfrage;
   assert.equal(gesendet.status, 'ANGENOMMEN');
   assert.equal(gesendet.minuten, 45);
 
   await sitzung.warten(async () => (await sitzung.skript('return document.querySelector(".popup") == null')) || undefined,
     { was: 'das Ende des Hinweisfensters' });
-  await sitzung.warten(async () => (await textVon(sitzung, '.detail .abzeichen')) === 'In Arbeit' || undefined,
+  await sitzung.warten(async () => (await sitzung.textVon('.detail .abzeichen')) === 'In Arbeit' || undefined,
     { was: '„In Arbeit“' });
   await bildSichern(sitzung, 'programm-angenommen');
 });

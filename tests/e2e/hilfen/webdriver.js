@@ -52,7 +52,8 @@ export class Sitzung {
     this.treiber = treiber;
   }
 
-  async #rufen(methode, pfad, koerper) {
+  /** One WebDriver request within this session; resolves with its `value`. */
+  async rufen(methode, pfad, koerper) {
     const antwort = await fetch(`${this.basis}/session/${this.id}${pfad}`, {
       method: methode,
       headers: { 'content-type': 'application/json' },
@@ -65,16 +66,49 @@ export class Sitzung {
 
   /** Runs a function body in the page; `arguments` are passed as in WebDriver. */
   skript(koerper, ...args) {
-    return this.#rufen('POST', '/execute/sync', { script: koerper, args });
+    return this.rufen('POST', '/execute/sync', { script: koerper, args });
   }
 
   /** Runs an async function body; it must call arguments[arguments.length - 1](result). */
   skriptAsync(koerper, ...args) {
-    return this.#rufen('POST', '/execute/async', { script: koerper, args });
+    return this.rufen('POST', '/execute/async', { script: koerper, args });
   }
 
   url() {
-    return this.#rufen('GET', '/url');
+    return this.rufen('GET', '/url');
+  }
+
+  /** Navigates the program's view to a URL. */
+  oeffnen(url) {
+    return this.rufen('POST', '/url', { url });
+  }
+
+  /** The id of the first displayed element matching the CSS selector, waiting until there is one. */
+  async element(css) {
+    const gefunden = await this.warten(async () => {
+      const e = await this.rufen('POST', '/element', { using: 'css selector', value: css });
+      return (await this.rufen('GET', `/element/${Object.values(e)[0]}/displayed`)) ? e : undefined;
+    }, { was: css });
+    return Object.values(gefunden)[0];
+  }
+
+  /** A trusted click, as a person's. */
+  async klicken(css) {
+    return this.rufen('POST', `/element/${await this.element(css)}/click`, {});
+  }
+
+  /** Trusted key presses into the element. */
+  async tippen(css, text) {
+    return this.rufen('POST', `/element/${await this.element(css)}/value`, { text });
+  }
+
+  textVon(css) {
+    return this.skript('return document.querySelector(arguments[0])?.innerText ?? null', css);
+  }
+
+  /** PNG bytes of the view. */
+  async bildschirmfoto() {
+    return Buffer.from(await this.rufen('GET', '/screenshot'), 'base64');
   }
 
   /** Calls a host command through the page's own bridge and returns {ok, wert|fehler}. */
