@@ -72,8 +72,15 @@ function obenHalten() {
   if (stationsZustand.alarm === 'bestellung') hostBefehle.fensterObenHalten().catch(() => {});
 }
 
+let ersterHerzschlagGemeldet = false;
+
 function lebenszeichen() {
-  hostBefehle.lebenszeichen().catch(() => {});
+  hostBefehle.lebenszeichen().then(() => {
+    // A mark on the page's own timeline: start-up measurements read it, nothing else does.
+    if (ersterHerzschlagGemeldet) return;
+    ersterHerzschlagGemeldet = true;
+    globalThis.performance?.mark?.('kellvio:erstes-lebenszeichen');
+  }, () => {});
 }
 
 function alle(periode, fn) {
