@@ -37,8 +37,13 @@ bool stilleAbwarten(Mithoerer& ohr) {
         10s);
 }
 
-std::vector<double> messen(kellvio::Befehlsregister& befehle, Mithoerer& ohr, bool anheben, int runden) {
-    std::vector<double> werte;
+struct Messung {
+    std::vector<double> klang;    // the first audible sample, from the arrival time of its block
+    std::vector<double> erkannt;  // when this process had the block in hand: an upper bound
+};
+
+Messung messen(kellvio::Befehlsregister& befehle, Mithoerer& ohr, bool anheben, int runden) {
+    Messung werte;
     for (int runde = 0; runde <= runden; ++runde) {  // round 0 warms up and is not counted
         if (!stilleAbwarten(ohr)) break;
         std::size_t ab = ohr.anzahl();
@@ -47,13 +52,16 @@ std::vector<double> messen(kellvio::Befehlsregister& befehle, Mithoerer& ohr, bo
             befehle, "alarm_starten",
             {{"ton", "klassik"}, {"lautstaerke", 1.0}, {"systemAnheben", anheben}, {"nachVorne", false}});
         auto erster = ohr.ersterTon(ab, 10s);
+        auto erkannt = kellvio::testhilfe::Uhr::now();
         auto ankunft = erster ? ohr.ankunft(*erster) : std::nullopt;
         aufrufen(befehle, "alarm_stoppen", kellvio::Json::object());
         if (!ankunft) {
             std::fprintf(stderr, "Runde %d: kein Ton an der Senke gehört\n", runde);
             continue;
         }
-        if (runde > 0) werte.push_back(std::chrono::duration<double, std::milli>(*ankunft - start).count());
+        if (runde == 0) continue;
+        werte.klang.push_back(std::chrono::duration<double, std::milli>(*ankunft - start).count());
+        werte.erkannt.push_back(std::chrono::duration<double, std::milli>(erkannt - start).count());
     }
     return werte;
 }
@@ -88,7 +96,11 @@ int main(int argc, char** argv) {
 
     Mithoerer ohr(server);
     std::printf("alarm_starten bis zum ersten hörbaren Sample am Monitor der Standardsenke\n");
-    ausgeben("mit systemAnheben", messen(befehle, ohr, true, 10));
-    ausgeben("ohne systemAnheben", messen(befehle, ohr, false, 10));
+    for (bool anheben : {true, false}) {
+        auto werte = messen(befehle, ohr, anheben, 10);
+        std::printf("%s systemAnheben\n", anheben ? "mit" : "ohne");
+        ausgeben("  erstes Sample am Monitor", werte.klang);
+        ausgeben("  im Prozess erkannt", werte.erkannt);
+    }
     return 0;
 }

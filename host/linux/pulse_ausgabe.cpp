@@ -9,9 +9,10 @@ namespace kellvio::gtk {
 
 namespace {
 
-// Small enough that a stop is heard at once and playback starts quickly, large enough that a
-// busy PC does not starve the stream (which would put gaps into the loop).
-constexpr pa_usec_t pufferDauer = 150'000;
+// Half a second queued at the server: a busy PC that leaves this process unscheduled for a
+// while must not starve the stream (that puts gaps into the loop). It costs nothing in reaction:
+// playback starts as soon as the first fill arrives, and a stop drops the queue at once.
+constexpr pa_usec_t pufferDauer = 500'000;
 
 // One playback stream. Its callbacks run on the connection's event thread under its lock; the
 // object is created and destroyed on the alarm thread, which takes the same lock for that.
@@ -84,7 +85,7 @@ Status PulseSpieler::starten(float lautstaerke) {
     // The stream's own volume is linear on the samples, as the engine's volume factor is.
     pa_cvolume volumen;
     pa_cvolume_set(&volumen, 1, pa_sw_volume_from_linear(lautstaerke));
-    auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY | PA_STREAM_START_UNMUTED);
+    auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_START_UNMUTED);
     if (pa_stream_connect_playback(strom_, nullptr, &puffer, flags, &volumen, nullptr) < 0) {
         return Fehler{pa_strerror(pa_context_errno(verbindung_->kontext()))};
     }
