@@ -1,19 +1,11 @@
 // Starts the real program directly (no WebDriver) and looks at its windows and tray over X and D-Bus.
 import { spawn, execFile } from 'node:child_process';
 import { promisify } from 'node:util';
-import { programmPfad } from './webdriver.js';
+import { programmPfad, wartenBis } from './webdriver.js';
 
 const ausfuehren = promisify(execFile);
 
-export async function warten(bedingung, { grenzeMs = 20000, schrittMs = 100, was = 'Bedingung' } = {}) {
-  const ende = Date.now() + grenzeMs;
-  for (;;) {
-    const ergebnis = await bedingung().catch(() => undefined);
-    if (ergebnis) return ergebnis;
-    if (Date.now() > ende) throw new Error(`Zeitüberschreitung beim Warten auf ${was}`);
-    await new Promise((r) => setTimeout(r, schrittMs));
-  }
-}
+export { wartenBis as warten };
 
 /** Starts kellvio; the result carries the child, its stderr text and an `ende` promise with the exit code. */
 export function programmStarten(argumente = []) {

@@ -17,7 +17,7 @@ export async function freierPort() {
   });
 }
 
-async function wartenBis(bedingung, { grenzeMs = 20000, schrittMs = 100, was = 'Bedingung' } = {}) {
+export async function wartenBis(bedingung, { grenzeMs = 20000, schrittMs = 100, was = 'Bedingung' } = {}) {
   const ende = Date.now() + grenzeMs;
   for (;;) {
     const ergebnis = await bedingung().catch(() => undefined);

@@ -7,35 +7,10 @@
 #include <thread>
 
 #include "arbeiterpool.hpp"
-#include "hauptschleife.hpp"
+#include "warteschleife.hpp"
 
 namespace kellvio {
 namespace {
-
-// Collects posted tasks so a test decides when "the main loop" runs them.
-class SammelndeHauptschleife final : public Hauptschleife {
-public:
-    void posten(std::function<void()> aufgabe) override {
-        std::lock_guard lock(sperre_);
-        aufgaben_.push_back(std::move(aufgabe));
-        signal_.notify_all();
-    }
-    void eineAbarbeiten() {
-        std::function<void()> aufgabe;
-        {
-            std::unique_lock lock(sperre_);
-            signal_.wait(lock, [this] { return !aufgaben_.empty(); });
-            aufgabe = std::move(aufgaben_.front());
-            aufgaben_.erase(aufgaben_.begin());
-        }
-        aufgabe();
-    }
-
-private:
-    std::mutex sperre_;
-    std::condition_variable signal_;
-    std::vector<std::function<void()>> aufgaben_;
-};
 
 struct Fall {
     const char* name;
@@ -105,7 +80,7 @@ TEST(Argumente, unbekannteSchluesselWerdenIgnoriert) {
 
 class Register : public ::testing::Test {
 protected:
-    SammelndeHauptschleife hauptschleife;
+    Warteschleife hauptschleife;
     Arbeiterpool arbeiter{2};
     Befehlsregister befehle{hauptschleife, arbeiter};
 

@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "../kern/netz_testdrucker.hpp"
+#include "../kern/warteschleife.hpp"
 #include "arbeiterpool.hpp"
 #include "befehle.hpp"
 #include "hauptschleife.hpp"
@@ -13,29 +14,6 @@
 
 namespace kellvio {
 namespace {
-
-// Stands in for the GTK loop: posted answers wait until the test runs them.
-class Warteschleife final : public Hauptschleife {
-public:
-    void posten(std::function<void()> aufgabe) override {
-        std::lock_guard lock(sperre_);
-        aufgaben_.push_back(std::move(aufgabe));
-        signal_.notify_all();
-    }
-    void eineAbarbeiten() {
-        std::unique_lock lock(sperre_);
-        signal_.wait(lock, [this] { return !aufgaben_.empty(); });
-        auto aufgabe = std::move(aufgaben_.front());
-        aufgaben_.pop_front();
-        lock.unlock();
-        aufgabe();
-    }
-
-private:
-    std::mutex sperre_;
-    std::condition_variable signal_;
-    std::deque<std::function<void()>> aufgaben_;
-};
 
 class Druckbefehle : public ::testing::Test {
 protected:
