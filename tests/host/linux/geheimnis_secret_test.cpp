@@ -105,15 +105,22 @@ public:
             std::vector<std::string>{"dbus-daemon", "--config-file=" + konfig.string(), "--nofork",
                                      "--nopidfile"},
             testhilfe::umgebungMit({}));
-        EXPECT_TRUE(
-            testhilfe::warteBis([&] { return busctl({"status"}).find("BusID=") != std::string::npos; }, 10s));
+        auto antwortet = [&] {
+            return aufrufen("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus.GetId", {})
+                       .find('\'') != std::string::npos;
+        };
+        EXPECT_TRUE(testhilfe::warteBis(antwortet, 10s));
     }
 
     [[nodiscard]] std::string adresse() const { return "unix:path=" + (ordner_.pfad() / "bus").string(); }
 
-    std::string busctl(std::vector<std::string> argumente) const {
-        argumente.insert(argumente.begin(), {"busctl", "--user", "--address=" + adresse()});
-        return testhilfe::ausfuehren(argumente);
+    // One method call with gdbus; its printed answer, empty when the call failed.
+    std::string aufrufen(const char* ziel, const std::string& pfad, const char* methode,
+                         const std::vector<std::string>& argumente) const {
+        std::vector<std::string> aufruf{"gdbus", "call",          "--address", adresse(),  "--dest",
+                                        ziel,    "--object-path", pfad,        "--method", methode};
+        aufruf.insert(aufruf.end(), argumente.begin(), argumente.end());
+        return testhilfe::ausfuehren(aufruf);
     }
 
     // gnome-keyring with a fresh, unlocked login keyring (empty password on its stdin).
@@ -133,18 +140,19 @@ public:
 
     // The object path behind the alias "default", empty while there is none.
     std::string standardSammlung() const {
-        std::string antwort = busctl({"call", "org.freedesktop.secrets", "/org/freedesktop/secrets",
-                                      "org.freedesktop.Secret.Service", "ReadAlias", "s", "default"});
-        auto anfang = antwort.find('"');
+        // Printed as (objectpath '/org/freedesktop/secrets/collection/login',)
+        std::string antwort = aufrufen("org.freedesktop.secrets", "/org/freedesktop/secrets",
+                                       "org.freedesktop.Secret.Service.ReadAlias", {"default"});
+        auto anfang = antwort.find('\'');
         if (anfang == std::string::npos) return {};
-        std::string pfad = antwort.substr(anfang + 1, antwort.find('"', anfang + 1) - anfang - 1);
+        std::string pfad = antwort.substr(anfang + 1, antwort.find('\'', anfang + 1) - anfang - 1);
         return pfad == "/" ? std::string() : pfad;
     }
 
     // Locks the default keyring through the Secret Service itself (locking needs no prompt).
     void sperren() const {
-        busctl({"call", "org.freedesktop.secrets", "/org/freedesktop/secrets",
-                "org.freedesktop.Secret.Service", "Lock", "ao", "1", standardSammlung()});
+        aufrufen("org.freedesktop.secrets", "/org/freedesktop/secrets", "org.freedesktop.Secret.Service.Lock",
+                 {"['" + standardSammlung() + "']"});
     }
 
     // Runs the child with this bus as its session bus and returns its lines.
