@@ -209,8 +209,8 @@ TEST_F(AlarmAmServer, nachDemTodDesSoundServersKlingeltEsAufDemNeuenVonSelbst) {
     auto neu = testhilfe::Uhr::now();
     Mithoerer ohr(server.server());
     ASSERT_TRUE(ohr.ersterTon(0, 15s)) << "rings again without a new alarm_starten";
-    // The next self-check comes at most 5 s after the server; a little more for opening.
-    EXPECT_LT(testhilfe::Uhr::now() - neu, 7s);
+    // The self-check comes at most 5 s after the new server; the rest is opening and listening.
+    EXPECT_LT(testhilfe::Uhr::now() - neu, 6s);
     aufrufen("alarm_stoppen");
 }
 
