@@ -4,6 +4,7 @@
 #include <glib.h>
 #include <pulse/pulseaudio.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 
 #include <chrono>
@@ -74,8 +75,11 @@ public:
         int stdinFd = -1;
         auto flags = static_cast<GSpawnFlags>(G_SPAWN_DO_NOT_REAP_CHILD | G_SPAWN_SEARCH_PATH |
                                               G_SPAWN_STDOUT_TO_DEV_NULL | G_SPAWN_STDERR_TO_DEV_NULL);
-        if (!g_spawn_async_with_pipes(nullptr, argv.data(), envp.data(), flags, nullptr, nullptr, &pid_,
-                                      eingabe.empty() ? nullptr : &stdinFd, nullptr, nullptr, &fehler)) {
+        // A test that aborts never runs this destructor: the child then goes with its parent.
+        auto mitDemElternteilEnden = +[](gpointer) { prctl(PR_SET_PDEATHSIG, SIGTERM); };
+        if (!g_spawn_async_with_pipes(nullptr, argv.data(), envp.data(), flags, mitDemElternteilEnden,
+                                      nullptr, &pid_, eingabe.empty() ? nullptr : &stdinFd, nullptr, nullptr,
+                                      &fehler)) {
             std::string text = fehler->message;
             g_error_free(fehler);
             throw std::runtime_error("Start fehlgeschlagen: " + argumente[0] + ": " + text);
