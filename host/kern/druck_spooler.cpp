@@ -51,8 +51,31 @@ struct Wachende {
     bool zeitAbgelaufen = false;
 };
 
+// Device reasons an idle queue still carried from an earlier job. The new job's backend clears
+// them only once it runs, and under load that can come after the first poll: until a reason has
+// gone away once, it is not this job's fault. A fault that really persists still ends the job at
+// the time limit, and the give-up message names it.
+class AlteGruende {
+public:
+    explicit AlteGruende(const Druckerzustand& vorher) {
+        if (!vorher.gruendeAktuell) gruende_ = vorher.gruende;
+    }
+
+    void herausnehmen(Druckerzustand& zustand) {
+        std::erase_if(gruende_, [&](const std::string& grund) {
+            return std::find(zustand.gruende.begin(), zustand.gruende.end(), grund) == zustand.gruende.end();
+        });
+        std::erase_if(zustand.gruende, [&](const std::string& grund) {
+            return std::find(gruende_.begin(), gruende_.end(), grund) != gruende_.end();
+        });
+    }
+
+private:
+    std::vector<std::string> gruende_;
+};
+
 // Polls until the job is done (nullopt) or given up (the reason).
-std::optional<Wachende> auftragBeobachten(Druckerzugang& drucker, Takt& takt, int auftrag) {
+std::optional<Wachende> auftragBeobachten(Druckerzugang& drucker, Takt& takt, int auftrag, AlteGruende alte) {
     const auto beginn = takt.jetzt();
     Wachende ende;
     while (true) {
@@ -66,6 +89,7 @@ std::optional<Wachende> auftragBeobachten(Druckerzugang& drucker, Takt& takt, in
         }
         // A spooler job keeps waiting while its printer reports a fault; that counts as failed.
         if (auto zustand = drucker.zustand()) {
+            alte.herausnehmen(*zustand);
             if ((ende.problemWaehrenddessen = druckhindernis(*zustand))) return ende;
         }
         if (takt.jetzt() - beginn > kAufgabezeit) {
@@ -143,7 +167,7 @@ Status spoolerDrucken(Spooler& spooler, Takt& takt, const std::string& name, std
         return Fehler{"Daten konnten nicht an „" + name + "“ übergeben werden."};
     }
 
-    auto ende = auftragBeobachten(*drucker, takt, *auftrag);
+    auto ende = auftragBeobachten(*drucker, takt, *auftrag, AlteGruende(*zustand));
     if (!ende) return erfolg();
     drucker->auftragLoeschen(*auftrag);
     return Fehler{aufgabeMeldung(*drucker, *ende)};

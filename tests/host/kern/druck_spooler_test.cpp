@@ -235,6 +235,39 @@ TEST_F(Spoolerdruck, veraltetePapiermeldungLaesstDenAuftragDurch) {
     EXPECT_EQ(theke.angelegt, 1);
 }
 
+TEST_F(Spoolerdruck, alteMeldungDieDasBackendNochNichtGeloeschtHatZaehltNicht) {
+    theke.zustand = mitGruenden({"media-empty-error"});
+    theke.zustand->gruendeAktuell = false;
+    // The job already runs, but its backend has not yet cleared the earlier job's paper-out.
+    theke.verlauf = [this](int runde) {
+        theke.zustand = mitGruenden(runde < 3 ? std::vector<std::string>{"media-empty-error"}
+                                              : std::vector<std::string>{});
+        return Auftragsstand{runde < 4 ? Auftragslage::Laeuft : Auftragslage::Fertig, ""};
+    };
+    EXPECT_TRUE(drucken().ok());
+    EXPECT_EQ(theke.geloescht, 0);
+}
+
+TEST_F(Spoolerdruck, eineAlteMeldungZaehltWiederSobaldSieNeuAuftaucht) {
+    theke.zustand = mitGruenden({"media-empty-error"});
+    theke.zustand->gruendeAktuell = false;
+    theke.verlauf = [this](int runde) {
+        theke.zustand = mitGruenden(runde == 2 ? std::vector<std::string>{}
+                                               : std::vector<std::string>{"media-empty-error"});
+        return Auftragsstand{Auftragslage::Laeuft, ""};
+    };
+    EXPECT_EQ(drucken().fehler(), kPapier);
+    EXPECT_EQ(theke.runden, 3);
+}
+
+TEST_F(Spoolerdruck, eineBleibendeAlteMeldungWirdBeimAufgebenGenannt) {
+    theke.zustand = mitGruenden({"media-empty-error"});
+    theke.zustand->gruendeAktuell = false;
+    theke.verlauf = [](int) { return Auftragsstand{Auftragslage::Laeuft, ""}; };
+    EXPECT_EQ(drucken().fehler(), kPapier);
+    EXPECT_EQ(theke.runden, 51);
+}
+
 TEST_F(Spoolerdruck, abgelehnterAuftragUndGescheiterteUebergabe) {
     theke.anlegenGelingt = false;
     EXPECT_EQ(drucken().fehler(), "Druckauftrag an „Theke“ konnte nicht angelegt werden.");
