@@ -10,6 +10,10 @@ test('eine hängende Oberfläche wird nach 90 bis 105 s neu geladen', { timeout:
   const sitzung = await sitzungStarten();
   t.after(() => sitzung.beenden());
   const busname = await sitzung.warten(() => busnameVon(sitzung.programmPid()), { was: 'den Busnamen' });
+  // The page reports its own tray state once after start; only then is a test text left alone.
+  await sitzung.warten(async () => (await trayTitel(busname)) !== 'kellvio – startet …', {
+    was: 'den ersten Tray-Stand der Seite',
+  });
   // A tray text only this test sets: the reloaded page reports its own state and replaces it.
   assert.equal((await sitzung.hostBefehl('tray_status', { status: 'neu', text: 'Test hängt' })).ok, true);
   assert.equal(await trayTitel(busname), 'kellvio – Test hängt');
