@@ -63,6 +63,16 @@ describe('Host über WebDriver', () => {
   });
 });
 
+/** Clicks "Beenden …" in the tray and returns the window id of the question that opens. */
+async function beendenFragen() {
+  await trayMenueKlicken('Beenden …');
+  const [frage] = await warten(async () => {
+    const ids = await fenster('kellvio beenden', { sichtbar: true });
+    return ids.length ? ids : undefined;
+  }, { was: 'die Rückfrage' });
+  return frage;
+}
+
 describe('Host als einzelnes Programm', () => {
   const laufende = [];
   after(() => Promise.all(laufende.map(programmBeenden)));
@@ -85,22 +95,12 @@ describe('Host als einzelnes Programm', () => {
     if (!laufende.includes(programm)) laufende.push(programm);
     await warten(async () => (await fenster('kellvio', { sichtbar: true })).length === 1, { was: 'das Fenster' });
 
-    await trayMenueKlicken('Beenden …');
-    const [frage] = await warten(async () => {
-      const ids = await fenster('kellvio beenden', { sichtbar: true });
-      return ids.length ? ids : undefined;
-    }, { was: 'die Rückfrage' });
-    await taste(frage, 'alt+a');
+    await taste(await beendenFragen(), 'alt+a');
     await warten(async () => (await fenster('kellvio beenden', { sichtbar: true })).length === 0, { was: 'Abbrechen' });
     assert.equal(programm.kind.exitCode, null);
     assert.equal((await fenster('kellvio', { sichtbar: true })).length, 1, 'das Fenster bleibt sichtbar');
 
-    await trayMenueKlicken('Beenden …');
-    const [nochmal] = await warten(async () => {
-      const ids = await fenster('kellvio beenden', { sichtbar: true });
-      return ids.length ? ids : undefined;
-    }, { was: 'die zweite Rückfrage' });
-    await taste(nochmal, 'alt+b');
+    await taste(await beendenFragen(), 'alt+b');
     assert.deepEqual(await programm.ende, { code: 0, signal: null });
     assert.equal(programm.stderr, '', 'ein normaler Lauf schreibt keine Protokollzeilen');
   });
