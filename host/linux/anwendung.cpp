@@ -14,6 +14,7 @@
 #include "hauptfenster.hpp"
 #include "module.hpp"
 #include "protokoll.hpp"
+#include "startadressen_option.hpp"
 #include "tray.hpp"
 #include "version.hpp"
 #include "wachhalten.hpp"
@@ -115,6 +116,7 @@ int anwendungAusfuehren(int argc, char** argv) {
                                   nullptr);
     g_application_add_main_option(G_APPLICATION(anwendung), "automation", 0, G_OPTION_FLAG_HIDDEN,
                                   G_OPTION_ARG_NONE, "Fernsteuerung für Tests", nullptr);
+    startadressenEintragen(G_APPLICATION(anwendung), host->fenster);
     g_signal_connect(anwendung, "startup", G_CALLBACK(startHaken), host.get());
     g_signal_connect(anwendung, "activate", G_CALLBACK(aktivieren), host.get());
     int status = g_application_run(G_APPLICATION(anwendung), argc, argv);

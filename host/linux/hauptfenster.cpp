@@ -13,6 +13,7 @@ namespace {
 
 Hauptfenster hauptfenster;
 bool gebaut = false;
+std::string startseite;
 
 // Timers of a hidden page must keep their pace: heartbeats, the Service connection and the
 // alarm check all run while the window sits in the tray.
@@ -94,7 +95,8 @@ void hauptfensterBauen(GtkApplication* anwendung, const Befehlsregister& befehle
                      nullptr);
 
     hauptfenster = {GTK_WINDOW(fenster), ansicht};
-    webkit_web_view_load_uri(ansicht, uiStartseite);
+    startseite = optionen.startseite;
+    webkit_web_view_load_uri(ansicht, startseite.c_str());
     gtk_widget_show_all(fenster);
 }
 
@@ -112,7 +114,7 @@ void oberflaecheNeuLaden() {
     Hauptfenster* haupt = hauptfensterFinden();
     if (haupt == nullptr) return;
     webkit_web_view_terminate_web_process(haupt->ansicht);
-    webkit_web_view_load_uri(haupt->ansicht, uiStartseite);
+    webkit_web_view_load_uri(haupt->ansicht, startseite.c_str());
 }
 
 }  // namespace kellvio::gtk

@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "ui_schema.hpp"
+
 namespace kellvio {
 class Befehlsregister;
 }
@@ -19,6 +21,8 @@ struct Hauptfenster {
 struct Fensteroptionen {
     std::string datenordner;  // per-user data folder; the web view's storage lives below it
     bool automation = false;  // allow WebKitWebDriver to drive the view
+    // Loaded first and by the watchdog's reload; carries a demo's addresses (startadressen_option.hpp).
+    std::string startseite = uiStartseite;
 };
 
 // Builds window and web view, loads the Web UI. The registry must outlive the window.

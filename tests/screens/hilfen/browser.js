@@ -5,7 +5,7 @@ import { mkdirSync } from 'node:fs';
 import path from 'node:path';
 import { chromium } from 'playwright-core';
 import { dienstStarten } from '../../../sim/dienst/index.js';
-import { uiServerStarten } from './ui-server.js';
+import { uiServerStarten } from '../../../sim/ui-server.js';
 
 export const CHROMIUM = process.env.KELLVIO_CHROMIUM ?? '/usr/bin/chromium';
 const ARGUMENTE = [
