@@ -5,9 +5,6 @@ import { DienstVerbindung } from './dienstverbindung.js';
 import { nachrichtVerarbeiten } from './nachrichten.js';
 import { neuZeichnen, stationsZustand } from './zustand.js';
 
-export { DienstVerbindung, dienstAdresse } from './dienstverbindung.js';
-export { nachrichtVerarbeiten } from './nachrichten.js';
-
 function zustandMelden(zustand) {
   const z = stationsZustand;
   z.verbindungszustand = zustand;

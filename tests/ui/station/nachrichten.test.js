@@ -3,7 +3,8 @@ import assert from 'node:assert/strict';
 import { testUmgebung, mikrotasks } from '../hilfen/umgebung.js';
 import { FalscheBruecke } from '../hilfen/host.js';
 import { FalscherWebSocket as WS } from '../hilfen/websocket.js';
-import { nachrichtVerarbeiten, verbindungAufbauen } from '../../../ui/station/verbindung.js';
+import { verbindungAufbauen } from '../../../ui/station/verbindung.js';
+import { nachrichtVerarbeiten } from '../../../ui/station/nachrichten.js';
 import { rendererSetzen, stationsZustand as z, zustandZuruecksetzen } from '../../../ui/station/zustand.js';
 import { hakenSetzen, hakenZuruecksetzen } from '../../../ui/station/haken.js';
 

@@ -1,0 +1,73 @@
+// Pairing this PC with the Service: a 6-digit code is exchanged for a long-lived device key,
+// the pairing is stored and the connection opened. It sits above both the pairing store
+// (kopplung.js) and the connection (verbindung.js), which therefore never import each other.
+
+import { umgebung } from './umgebung.js';
+import { fehlerText } from './host.js';
+import { meldungSetzen, stationsZustand } from './zustand.js';
+import { istObjekt, textOderLeer as text } from './pruefen.js';
+import { kopplungSpeichern } from './kopplung.js';
+import { verbindungAufbauen } from './verbindung.js';
+
+/** The address the pairing screen offers until staff change it. */
+export const STANDARD_SERVER_ADRESSE = 'wss://dienst.kellvio.de';
+
+export const TEXT_NICHT_ERREICHBAR = 'Server nicht erreichbar – Internetverbindung prüfen.';
+export const TEXT_FEHLGESCHLAGEN = 'Verbinden fehlgeschlagen.';
+export const TEXT_KEIN_SCHLUESSEL = 'Der Server hat keinen Geräteschlüssel geschickt.';
+
+/** The pairing request's address: "ws" → "http" at the start, one trailing "/" off, "/koppeln". */
+export function kopplungsAdresse(serverAdresse) {
+  return `${String(serverAdresse).replace(/^ws/, 'http').replace(/\/$/, '')}/koppeln`;
+}
+
+async function antwortLesen(antwort) {
+  try {
+    const gelesen = JSON.parse(await antwort.text());
+    return istObjekt(gelesen) ? gelesen : {};
+  } catch {
+    return {};
+  }
+}
+
+/**
+ * Pairs this PC: sends the code, stores what comes back and opens the Service connection.
+ * Fails with an Error whose message is the German text for the pairing screen.
+ */
+export async function geraetKoppeln(code, name, serverAdresse) {
+  let antwort;
+  try {
+    antwort = await umgebung.fetch(kopplungsAdresse(serverAdresse), {
+      method: 'POST',
+      headers: { 'content-type': 'application/json' },
+      body: JSON.stringify({ code, name, appVersion: `win-${stationsZustand.appVersion}` }),
+    });
+  } catch {
+    throw new Error(TEXT_NICHT_ERREICHBAR);
+  }
+  const inhalt = await antwortLesen(antwort);
+  if (antwort.status < 200 || antwort.status > 299) {
+    throw new Error(text(inhalt.fehler) || TEXT_FEHLGESCHLAGEN);
+  }
+  // A success without a key would leave a pairing that can never connect.
+  if (text(inhalt.geraeteschluessel) === '') throw new Error(TEXT_KEIN_SCHLUESSEL);
+
+  const kopplung = {
+    apiUrl: serverAdresse,
+    geraeteschluessel: inhalt.geraeteschluessel,
+    restaurantName: text(inhalt.restaurant?.name),
+    geraetName: text(inhalt.geraet?.name),
+  };
+  const vorher = stationsZustand.kopplung;
+  stationsZustand.kopplung = kopplung;
+  try {
+    await kopplungSpeichern(kopplung);
+  } catch (fehler) {
+    // Not stored means not paired: keeping it in memory would show order screens that vanish
+    // at the next start, so the screen stays on pairing with the host's message.
+    stationsZustand.kopplung = vorher;
+    throw new Error(fehlerText(fehler));
+  }
+  meldungSetzen(null);
+  verbindungAufbauen();
+}
