@@ -20,13 +20,10 @@ import {
   ausweisFehltMelden,
   bestellungVerzoegern,
   bonNachdrucken,
-  fahrerDialogOeffnen,
-  fahrerWahlMoeglich,
-  fahrerZeile,
   kuechenbonNachdrucken,
   statusAnfordern,
-  weiterschalten,
-} from '../station/aktionen.js';
+} from '../aktionen/aktionen.js';
+import { fahrerDialogOeffnen, fahrerWahlMoeglich, fahrerZeile, weiterschalten } from '../aktionen/fahrer.js';
 
 /**
  * The payment box's style class and text. A declined or cancelled order has nothing to collect,

@@ -4,26 +4,21 @@
 import { elementBauen } from './element.js';
 import { einstellungenOeffnen } from './kopfleiste.js';
 import { umgebung } from '../station/umgebung.js';
-import { neueBestellungen, neuZeichnen, stationsZustand } from '../station/zustand.js';
+import { neueBestellungen, neuZeichnen, popupVerbergen, stationsZustand } from '../station/zustand.js';
+import { hakenRufen } from '../station/haken.js';
+import { verbindungNeuStarten } from '../station/verbindung.js';
 import {
   lautstaerkeWarnung,
   lautstaerkeWarnungZusatz,
   tonTesten,
   verbindungsWarnung,
-} from '../station/alarmsteuerung.js';
+} from '../alarm/alarmsteuerung.js';
 import {
   alleNachdrucken,
   nochFrisch,
   warteschlangeEintraege,
   warteschlangeVerwerfen,
 } from '../druck/warteschlange.js';
-
-let updateInstallieren = null;
-
-/** The update module registers how "Jetzt aktualisieren" installs the offered update. */
-export function updateInstallierenSetzen(fn) {
-  updateInstallieren = fn;
-}
 
 function protokolliert(text, lauf) {
   Promise.resolve()
@@ -54,7 +49,7 @@ function verbindungsleiste() {
   const warnung = verbindungsWarnung();
   if (!warnung) return null;
   return leiste('rot', 'alert', warnung.titel, warnung.zusatz, [
-    knopf('Jetzt neu verbinden', () => stationsZustand.verbindung?.starten()),
+    knopf('Jetzt neu verbinden', verbindungNeuStarten),
   ]);
 }
 
@@ -110,13 +105,7 @@ function updateleisten() {
     `Neue Version ${z.update.version ?? ''} verfügbar.`,
     ' Dauert etwa eine Minute, die App startet danach neu.',
     [
-      knopf('Jetzt aktualisieren', () => {
-        if (!updateInstallieren) {
-          umgebung.konsole.warn('Update-Installation ist in diesem Programm nicht eingebaut');
-          return;
-        }
-        protokolliert('Update fehlgeschlagen', updateInstallieren);
-      }),
+      knopf('Jetzt aktualisieren', () => protokolliert('Update fehlgeschlagen', () => hakenRufen('updateInstallieren'))),
     ],
   );
 }
@@ -130,7 +119,7 @@ function wartendeleiste() {
     : 'Neue Bestellung wartet – bitte annehmen oder ablehnen.';
   return leiste('rot blinkt', 'alert', text, null, [
     knopf('Hinweisfenster zeigen', () => {
-      stationsZustand.popupVerborgen = null;
+      popupVerbergen(null);
       neuZeichnen();
     }),
   ]);

@@ -8,6 +8,7 @@ import { umgebung } from '../station/umgebung.js';
 import { fehlerText } from '../station/host.js';
 import { SCHLUESSEL, textLesen } from '../station/speicher.js';
 import { hakenSetzen } from '../station/haken.js';
+import { bestellIdGueltig, istObjekt } from '../station/pruefen.js';
 import { bonErstellen } from '../bon/thekenbon.js';
 import { kuechenbonErstellen } from '../bon/kuechenbon.js';
 import { druckSenden, druckerFuerZiel, fahrerAbrechnungDrucken } from './senden.js';
@@ -232,13 +233,9 @@ export function warteschlangeSichern() {
   }
 }
 
-const istObjekt = (wert) => wert !== null && typeof wert === 'object' && !Array.isArray(wert);
-
 function gespeichertBrauchbar(g, jetzt) {
   if (!istObjekt(g) || !istObjekt(g.b)) return false;
-  const id = g.b.id;
-  if (!((typeof id === 'string' && id !== '') || (typeof id === 'number' && Number.isFinite(id)))) return false;
-  if (!ZIELE.includes(g.ziel)) return false;
+  if (!bestellIdGueltig(g.b.id) || !ZIELE.includes(g.ziel)) return false;
   if (typeof g.erstellt !== 'number' || !Number.isFinite(g.erstellt) || jetzt - g.erstellt > WIEDERHERSTELLEN_BIS_MS) {
     return false;
   }

@@ -2,6 +2,8 @@
 // shares for it: money, times, discounts, the demo note, status labels, payment and age.
 // None of them has side effects or changes the order it is given.
 
+import { bestellIdGueltig, istObjekt } from './pruefen.js';
+
 /** Order statuses and their labels. A status outside this table has no label. */
 export const statusTexte = Object.freeze(
   Object.assign(Object.create(null), {
@@ -34,9 +36,7 @@ export const STATUS_GRUPPEN = Object.freeze({
  * status to sort it by. Anything else would corrupt the store, so the connection drops it.
  */
 export function bestellungGueltig(b) {
-  if (b === null || typeof b !== 'object' || Array.isArray(b)) return false;
-  const idGut = (typeof b.id === 'string' && b.id !== '') || (typeof b.id === 'number' && Number.isFinite(b.id));
-  return idGut && typeof b.status === 'string';
+  return istObjekt(b) && bestellIdGueltig(b.id) && typeof b.status === 'string';
 }
 
 function ganzzahl(wert) {

@@ -6,7 +6,8 @@ import { umgebung } from './umgebung.js';
 import { fehlerText } from './host.js';
 import { meldungSetzen, stationsZustand } from './zustand.js';
 import { istObjekt, textOderLeer as text } from './pruefen.js';
-import { kopplungSpeichern } from './kopplung.js';
+import { kopplungEinrichten } from './kopplung.js';
+import { nachrichtVerarbeiten } from './nachrichten.js';
 import { verbindungAufbauen } from './verbindung.js';
 
 /** The address the pairing screen offers until staff change it. */
@@ -58,16 +59,12 @@ export async function geraetKoppeln(code, name, serverAdresse) {
     restaurantName: text(inhalt.restaurant?.name),
     geraetName: text(inhalt.geraet?.name),
   };
-  const vorher = stationsZustand.kopplung;
-  stationsZustand.kopplung = kopplung;
   try {
-    await kopplungSpeichern(kopplung);
+    await kopplungEinrichten(kopplung);
   } catch (fehler) {
-    // Not stored means not paired: keeping it in memory would show order screens that vanish
-    // at the next start, so the screen stays on pairing with the host's message.
-    stationsZustand.kopplung = vorher;
+    // The screen stays on pairing with the host's message.
     throw new Error(fehlerText(fehler));
   }
   meldungSetzen(null);
-  verbindungAufbauen();
+  verbindungAufbauen(nachrichtVerarbeiten);
 }

@@ -7,7 +7,8 @@ import { umgebung } from './umgebung.js';
 import { hostBefehle, fehlerText } from './host.js';
 import { SCHLUESSEL, wertLesen, wertSchreiben } from './speicher.js';
 import { hakenRufen } from './haken.js';
-import { meldungSetzen, neuZeichnen, stationsZustand } from './zustand.js';
+import { bestellungenErsetzen, meldungSetzen, neuZeichnen, stationsZustand } from './zustand.js';
+import { verbindungBeenden } from './verbindung.js';
 import { istObjekt, textOderLeer as text } from './pruefen.js';
 
 export const GEHEIMNIS_NAME = 'geraeteschluessel';
@@ -61,16 +62,46 @@ export async function kopplungLaden() {
   };
 }
 
+/** Loads the stored pairing into the state at start-up; an unreadable one counts as none. */
+export async function kopplungHolen() {
+  try {
+    stationsZustand.kopplung = await kopplungLaden();
+  } catch (fehler) {
+    umgebung.konsole.warn(`Kopplung konnte nicht geladen werden: ${fehlerText(fehler)}`);
+    stationsZustand.kopplung = null;
+  }
+}
+
+/**
+ * Stores a new pairing and only then takes it into the state: not stored means not paired, since
+ * a pairing kept only in memory would show order screens that vanish at the next start.
+ */
+export async function kopplungEinrichten(kopplung) {
+  await kopplungSpeichern(kopplung);
+  stationsZustand.kopplung = kopplung;
+}
+
+/** Takes the names the Service reports; a failed store leaves a trace and keeps them in memory. */
+export async function kopplungNamenSetzen(restaurantName, geraetName) {
+  const k = stationsZustand.kopplung;
+  if (!k || (restaurantName === k.restaurantName && geraetName === k.geraetName)) return;
+  const neu = { ...k, restaurantName, geraetName };
+  stationsZustand.kopplung = neu;
+  try {
+    await kopplungSpeichern(neu);
+  } catch (fehler) {
+    umgebung.konsole.warn(`Kopplung nicht gespeichert: ${fehlerText(fehler)}`);
+  }
+}
+
 /** Unpairs: ends the connection, forgets pairing and orders, and shows the pairing screen. */
 export async function kopplungAufheben(meldung) {
-  const z = stationsZustand;
-  const verbindung = z.verbindung;
-  z.verbindung = null;
-  verbindung?.beenden();
-  z.kopplung = null;
-  z.bestellungen = new Map();
-  z.erinnerung = null;
+  verbindungBeenden();
+  stationsZustand.kopplung = null;
+  bestellungenErsetzen([]);
   try {
+    // Both find the station unpaired: the reminder goes, the alarm stops.
+    await hakenRufen('erinnerungPruefen');
     await hakenRufen('alarmAbgleichen');
   } catch (fehler) {
     umgebung.konsole.error('Alarm konnte nicht geschaltet werden', fehler);

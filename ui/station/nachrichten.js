@@ -5,29 +5,25 @@
 import { umgebung } from './umgebung.js';
 import { bestellungGueltig } from './bestellung.js';
 import { hakenRufen, haken } from './haken.js';
+import { istObjekt } from './pruefen.js';
 import {
-  DRUCKER_STANDARD,
   FAHRER_STANDARD,
+  bestellungSpeichern,
+  bestellungWaehlen,
+  bestellungenErsetzen,
+  druckerUebernehmen,
   istGekoppelt,
   meldungZeigen,
   neuZeichnen,
+  popupVerbergen,
   stationsZustand,
   wirksameDruckeinstellungen,
 } from './zustand.js';
-import { kopplungAufheben, kopplungSpeichern } from './kopplung.js';
+import { kopplungAufheben, kopplungNamenSetzen } from './kopplung.js';
 
 export const TEXT_ENTFERNT = 'Dieser PC wurde im Dashboard entfernt. Bitte neu verbinden.';
 export const TEXT_ABRECHNUNG_OK = 'Fahrer-Abrechnung gedruckt.';
 export const TEXT_ABRECHNUNG_FEHLER = 'Fahrer-Abrechnung konnte nicht gedruckt werden – Drucker prüfen.';
-
-function istObjekt(wert) {
-  return wert !== null && typeof wert === 'object' && !Array.isArray(wert);
-}
-
-/** The Service's print settings, with the defaults for any field it left out. */
-function druckerAus(wert) {
-  return { ...DRUCKER_STANDARD, ...wert };
-}
 
 function fahrerAus(wert) {
   if (!istObjekt(wert)) return { ...FAHRER_STANDARD, liste: [] };
@@ -49,10 +45,6 @@ function kasseAnbieten(b) {
   }
 }
 
-function speichernBestellung(b) {
-  stationsZustand.bestellungen.set(b.id, b);
-}
-
 /**
  * Applies one message to `stationsZustand`, then looks for a due reminder, brings the alarm in
  * line and renders. Messages it cannot use change nothing.
@@ -71,7 +63,7 @@ const REGELN = {
   bestellung: neueBestellung,
   'bestellung.status': statusAenderung,
   einstellungen: (n) => {
-    if (istObjekt(n.drucker)) stationsZustand.drucker = druckerAus(n.drucker);
+    if (istObjekt(n.drucker)) druckerUebernehmen(n.drucker);
   },
   fahrer: (n) => fahrerUebernehmen(n.fahrer),
   fahrerAbrechnung: abrechnungDrucken,
@@ -85,31 +77,28 @@ const REGELN = {
 
 async function begruessung(n) {
   const z = stationsZustand;
-  if (istObjekt(n.drucker)) z.drucker = druckerAus(n.drucker);
+  if (istObjekt(n.drucker)) druckerUebernehmen(n.drucker);
   fahrerUebernehmen(n.fahrer);
   z.pause = typeof n.pause === 'boolean' ? n.pause : null;
   z.logoUrl = typeof n.logoUrl === 'string' && n.logoUrl !== '' ? n.logoUrl : null;
 
   if (Array.isArray(n.bestellungen)) {
-    bestellungenErsetzen(n.bestellungen);
+    bestellungenUebernehmen(n.bestellungen);
   } else {
     umgebung.konsole.warn('Dienst: Begrüßung ohne Bestellliste – Bestellungen bleiben wie sie sind');
   }
 
-  if (z.gewaehlt != null && !z.bestellungen.has(z.gewaehlt)) z.gewaehlt = null;
-  if (z.erinnerung != null && z.bestellungen.get(z.erinnerung)?.status !== 'ANGENOMMEN') z.erinnerung = null;
   await namenAbgleichen(n);
 }
 
-function bestellungenErsetzen(liste) {
+function bestellungenUebernehmen(liste) {
   const z = stationsZustand;
   const vorher = new Set(z.bestellungen.keys());
   const gueltig = liste.filter(bestellungGueltig);
   if (gueltig.length < liste.length) {
     umgebung.konsole.warn(`Dienst: ${liste.length - gueltig.length} ungültige Bestellung(en) in der Begrüßung verworfen`);
   }
-  z.bestellungen = new Map();
-  for (const b of gueltig) speichernBestellung(b);
+  bestellungenErsetzen(gueltig);
   for (const b of gueltig) kasseAnbieten(b);
   if (vorher.size === 0) return;
   const n = [...z.bestellungen.keys()].filter((id) => !vorher.has(id)).length;
@@ -121,14 +110,7 @@ async function namenAbgleichen(n) {
   if (!istGekoppelt()) return;
   const restaurantName = typeof n.restaurant?.name === 'string' ? n.restaurant.name : k.restaurantName;
   const geraetName = typeof n.geraet?.name === 'string' ? n.geraet.name : k.geraetName;
-  if (restaurantName === k.restaurantName && geraetName === k.geraetName) return;
-  const neu = { ...k, restaurantName, geraetName };
-  stationsZustand.kopplung = neu;
-  try {
-    await kopplungSpeichern(neu);
-  } catch (fehler) {
-    umgebung.konsole.warn(`Kopplung nicht gespeichert: ${fehler?.message ?? fehler}`);
-  }
+  await kopplungNamenSetzen(restaurantName, geraetName);
 }
 
 function neueBestellung(n) {
@@ -136,18 +118,18 @@ function neueBestellung(n) {
   const b = n.bestellung;
   if (!bestellungGueltig(b)) return;
   if (z.bestellungen.has(b.id) && b.status !== 'NEU') return;
-  speichernBestellung(b);
+  bestellungSpeichern(b);
   if (b.status !== 'NEU') return;
-  z.popupVerborgen = null;
-  z.erinnerung = null;
-  if (z.ansicht === 'liste') z.gewaehlt = b.id;
+  // The pop-up shows again; a showing reminder gives way (erinnerungPruefen) until it is answered.
+  popupVerbergen(null);
+  if (z.ansicht === 'liste') bestellungWaehlen(b.id);
 }
 
 async function statusAenderung(n) {
   const z = stationsZustand;
   const b = n.bestellung;
   if (!bestellungGueltig(b)) return;
-  speichernBestellung(b);
+  bestellungSpeichern(b);
   kasseAnbieten(b);
   if (z.erinnerung === b.id && b.status !== 'ANGENOMMEN') await hakenRufen('erinnerungBeenden', 'erledigt');
 }

@@ -1,10 +1,10 @@
 import { test, afterEach } from 'node:test';
 import assert from 'node:assert/strict';
-import { station, aufraeumen, ticken, ruhe, bestellung, iso, START, MINUTE, KUECHE } from './hilfen.js';
+import { station, aufraeumen, ticken, ruhe, bestellung, iso, START, MINUTE, KUECHE } from '../hilfen/station.js';
 import { umgebungSetzen } from '../../../ui/station/umgebung.js';
 import { stationsZustand as z } from '../../../ui/station/zustand.js';
 import { uhrzeitBerlin } from '../../../ui/station/bestellung.js';
-import { alarmAbgleichen } from '../../../ui/station/alarmsteuerung.js';
+import { alarmAbgleichen } from '../../../ui/alarm/alarmsteuerung.js';
 import {
   ablehnGrundWaehlen,
   ablehnGruende,
@@ -13,16 +13,18 @@ import {
   bestellungAnnehmen,
   bestellungVerzoegern,
   bonNachdrucken,
+  kuechenbonNachdrucken,
+  restMinuten,
+  statusSetzen,
+} from '../../../ui/aktionen/aktionen.js';
+import {
   fahrerDialog,
   fahrerDialogOeffnen,
   fahrerUebernehmen,
   fahrerWahlAbbrechen,
   fahrerZeile,
-  kuechenbonNachdrucken,
-  restMinuten,
-  statusSetzen,
   weiterschalten,
-} from '../../../ui/station/aktionen.js';
+} from '../../../ui/aktionen/fahrer.js';
 
 afterEach(aufraeumen);
 

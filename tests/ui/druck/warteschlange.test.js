@@ -6,7 +6,7 @@ import {
 } from '../../../ui/druck/warteschlange.js';
 import { dokumentLesen } from '../../../sim/drucker/lesen.js';
 import { bestellung } from '../bon/beispiel.js';
-import { KUECHE_WIN, START, THEKE_NETZ, aufraeumen, druckUmgebung, ruhe } from './hilfen.js';
+import { KUECHE_WIN, START, THEKE_NETZ, aufraeumen, druckUmgebung, ruhe } from '../hilfen/druck.js';
 
 const E = { printsEnabled: true, copies: 1, paperWidth: 80, mapsQr: true, kitchenFooter: true };
 const MIN = 60_000;

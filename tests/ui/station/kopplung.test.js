@@ -5,6 +5,7 @@ import { FalscheBruecke, fehlschlag } from '../hilfen/host.js';
 import { kopplungAufheben, kopplungLaden, kopplungSpeichern } from '../../../ui/station/kopplung.js';
 import { stationsZustand as z, zustandZuruecksetzen } from '../../../ui/station/zustand.js';
 import { hakenSetzen } from '../../../ui/station/haken.js';
+import { erinnerungPruefen } from '../../../ui/alarm/erinnerung.js';
 
 afterEach(() => {
   z.verbindung?.beenden();
@@ -39,7 +40,7 @@ test('unpairing removes "kopplung" even when the secret store fails, and says so
   const umg = testUmgebung({ bruecke, speicher: { kopplung: '{"apiUrl":"ws://a"}', drucker: '{"address":"win:B"}' } });
   zustandZuruecksetzen();
   const alarm = [];
-  hakenSetzen({ alarmAbgleichen: async () => alarm.push(z.bestellungen.size) });
+  hakenSetzen({ erinnerungPruefen, alarmAbgleichen: async () => alarm.push(z.bestellungen.size) });
   z.kopplung = { apiUrl: 'ws://a', geraeteschluessel: 'k', restaurantName: '', geraetName: '' };
   z.bestellungen.set('a', { id: 'a', status: 'NEU' });
   z.erinnerung = 'a';

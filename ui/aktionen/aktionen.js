@@ -1,17 +1,18 @@
-// What staff do with an order: accept, decline, move on, delay, pick a driver, report a missing
-// ID, print again. The Service owns every status, so each action is a request whose answer
+// What staff do with an order: accept, decline, delay, report a missing ID, print again (moving
+// on with a driver is fahrer.js). The Service owns every status, so each action is a request whose answer
 // decides what the station shows; nothing here changes an order's status by itself.
 
-import { umgebung } from './umgebung.js';
-import { altersgrenze } from './bestellung.js';
+import { umgebung } from '../station/umgebung.js';
+import { altersgrenze } from '../station/bestellung.js';
+import { antwortAbwarten } from './anfrage.js';
 import {
   istGekoppelt,
   meldungZeigen,
   neuZeichnen,
   stationsZustand,
   wirksameDruckeinstellungen,
-} from './zustand.js';
-import { alarmAbgleichen } from './alarmsteuerung.js';
+} from '../station/zustand.js';
+import { alarmAbgleichen } from '../alarm/alarmsteuerung.js';
 import { bonsEinreihen } from '../druck/warteschlange.js';
 
 /** Delivery times staff can choose for an acceptance, in minutes. */
@@ -51,9 +52,6 @@ export const TEXTE = Object.freeze({
   statusUnbestaetigt: (n) =>
     `Keine Bestätigung vom Server für #${n} – bitte prüfen und gegebenenfalls noch einmal klicken.`,
   grundFehlt: 'Bitte zuerst den Grund für die Ablehnung wählen.',
-  fahrerKeineVerbindung: (n) => `Keine Verbindung zum Server – Fahrer für #${n} wurde NICHT gespeichert.`,
-  fahrerAbgelehnt: 'Fahrer konnte nicht gespeichert werden.',
-  fahrerUnbestaetigt: (n) => `Keine Bestätigung vom Server für #${n} – bitte prüfen.`,
   ausweisKeineVerbindung: 'Keine Verbindung – bitte im Dashboard erfassen.',
   bonGeschickt: (n) => `Bon #${n} an den Drucker geschickt.`,
   kuechenbonGeschickt: (n) => `Küchenbon #${n} an den Drucker geschickt.`,
@@ -77,10 +75,6 @@ function zusatzfelder(extra) {
   const felder = {};
   for (const name of ZUSATZFELDER) if (extra?.[name] !== undefined) felder[name] = extra[name];
   return felder;
-}
-
-function speichern(b) {
-  if (b) stationsZustand.bestellungen.set(b.id, b);
 }
 
 /** The order as the station holds it now, or the given one when it is no longer held. */
@@ -108,16 +102,7 @@ export async function statusSetzen(bestellung, status, extra = {}) {
     return false;
   }
 
-  z.sendet.add(id);
-  let antwort;
-  try {
-    neuZeichnen();
-    antwort = await warten;
-  } finally {
-    z.sendet.delete(id);
-  }
-
-  speichern(antwort?.bestellung);
+  const antwort = await antwortAbwarten(id, warten);
   if (antwort?.ok) return true;
   if (antwort) {
     meldungZeigen(antwort.text || TEXTE.statusAbgelehnt, DAUER.abgelehnt);
@@ -211,108 +196,6 @@ export async function bestellungAblehnen(bestellung) {
     await alarmAbgleichen();
     neuZeichnen();
   }
-}
-
-/** True when a driver can be chosen for the order. */
-export function fahrerWahlMoeglich(bestellung) {
-  const fahrer = stationsZustand.fahrer;
-  return bestellung?.type === 'LIEFERUNG' && fahrer?.modus !== 'AUS' && Array.isArray(fahrer?.liste) &&
-    fahrer.liste.length > 0;
-}
-
-/** Moves an order on to `ziel`; asks for a driver first where one is wanted. */
-export function weiterschalten(bestellung, ziel) {
-  const z = stationsZustand;
-  const fahrerFragen = fahrerWahlMoeglich(bestellung) && !bestellung.fahrer &&
-    (ziel === 'UNTERWEGS' || z.fahrer.modus === 'PFLICHT');
-  if (fahrerFragen) {
-    z.fahrerWahl = { orderId: bestellung.id, ziel };
-    neuZeichnen();
-    return Promise.resolve();
-  }
-  return statusAnfordern(bestellung, ziel);
-}
-
-/** Opens the driver dialog to assign or change the driver without changing the status. */
-export function fahrerDialogOeffnen(bestellung) {
-  stationsZustand.fahrerWahl = { orderId: bestellung.id, ziel: 'zuweisen' };
-  neuZeichnen();
-}
-
-/** "Abbrechen" in the driver dialog: nothing is sent. */
-export function fahrerWahlAbbrechen() {
-  stationsZustand.fahrerWahl = null;
-  neuZeichnen();
-}
-
-/**
- * What the open driver dialog offers, or null when none is open (or its order is gone).
- * `ohneFahrer`: "Ohne Fahrer weiter"; `entfernen`: "Fahrer entfernen".
- */
-export function fahrerDialog() {
-  const z = stationsZustand;
-  const wahl = z.fahrerWahl;
-  const bestellung = wahl ? z.bestellungen.get(wahl.orderId) : null;
-  if (!bestellung) return null;
-  const pflicht = z.fahrer.modus === 'PFLICHT';
-  return {
-    bestellung,
-    ziel: wahl.ziel,
-    liste: z.fahrer.liste,
-    aktuell: bestellung.fahrer?.id ?? null,
-    ohneFahrer: wahl.ziel === 'UNTERWEGS' && !pflicht,
-    entfernen: wahl.ziel === 'zuweisen' && bestellung.fahrer != null &&
-      !(pflicht && (bestellung.status === 'UNTERWEGS' || bestellung.status === 'ERLEDIGT')),
-  };
-}
-
-/** The detail pane's driver line for a delivery, or null where drivers play no part. */
-export function fahrerZeile(bestellung) {
-  if (bestellung?.fahrer?.name) return `Fahrer: ${bestellung.fahrer.name}`;
-  if (!fahrerWahlMoeglich(bestellung)) return null;
-  return stationsZustand.fahrer.modus === 'PFLICHT' ? 'Fahrer: noch keiner (Pflicht)' : 'Fahrer: noch keiner';
-}
-
-/** Completes the driver dialog with a driver's id, or with none. */
-export async function fahrerUebernehmen(fahrerId) {
-  const z = stationsZustand;
-  const wahl = z.fahrerWahl;
-  z.fahrerWahl = null;
-  const bestellung = wahl ? z.bestellungen.get(wahl.orderId) : null;
-  if (!bestellung) {
-    neuZeichnen();
-    return;
-  }
-  if (wahl.ziel !== 'zuweisen') {
-    await statusSetzen(bestellung, wahl.ziel, fahrerId != null ? { fahrerId } : {});
-    neuZeichnen();
-    return;
-  }
-  await fahrerZuweisen(bestellung, fahrerId ?? null);
-  neuZeichnen();
-}
-
-async function fahrerZuweisen(bestellung, fahrerId) {
-  const z = stationsZustand;
-  const id = bestellung.id;
-  const warten = z.verbindung ? z.verbindung.fahrerAnfragen(id, fahrerId) : false;
-  if (warten === false) {
-    meldungZeigen(TEXTE.fahrerKeineVerbindung(bestellung.number), DAUER.fahrer);
-    return;
-  }
-  // A status request for the same order may be in flight; its guard must outlive this request.
-  const eigeneMarke = !z.sendet.has(id);
-  if (eigeneMarke) z.sendet.add(id);
-  let antwort;
-  try {
-    neuZeichnen();
-    antwort = await warten;
-  } finally {
-    if (eigeneMarke) z.sendet.delete(id);
-  }
-  speichern(antwort?.bestellung);
-  if (!antwort) meldungZeigen(TEXTE.fahrerUnbestaetigt(bestellung.number), DAUER.fahrer);
-  else if (!antwort.ok) meldungZeigen(antwort.text || TEXTE.fahrerAbgelehnt, DAUER.fahrer);
 }
 
 /**

@@ -7,22 +7,18 @@ import WebSocket from 'ws';
 import { testUmgebung } from '../hilfen/umgebung.js';
 import { FalscheBruecke } from '../hilfen/host.js';
 import { warteBis } from '../hilfen/warten.js';
-import { THEKE } from './hilfen.js';
+import { THEKE } from '../hilfen/station.js';
 import { umgebungSetzen } from '../../../ui/station/umgebung.js';
 import { dienstStarten } from '../../../sim/dienst/index.js';
 import { verbindungAufbauen } from '../../../ui/station/verbindung.js';
+import { nachrichtVerarbeiten } from '../../../ui/station/nachrichten.js';
 import { stationsZustand as z, zustandZuruecksetzen } from '../../../ui/station/zustand.js';
 import { uhrzeitBerlin } from '../../../ui/station/bestellung.js';
 import { warteschlangeZuruecksetzen } from '../../../ui/druck/warteschlange.js';
-import { alarmsteuerungZuruecksetzen } from '../../../ui/station/alarmsteuerung.js';
-import '../../../ui/station/erinnerung.js';
-import {
-  ablehnGrundWaehlen,
-  bestellungAblehnen,
-  bestellungAnnehmen,
-  fahrerUebernehmen,
-  weiterschalten,
-} from '../../../ui/station/aktionen.js';
+import { alarmsteuerungZuruecksetzen } from '../../../ui/alarm/alarmsteuerung.js';
+import '../../../ui/alarm/erinnerung.js';
+import { ablehnGrundWaehlen, bestellungAblehnen, bestellungAnnehmen } from '../../../ui/aktionen/aktionen.js';
+import { fahrerUebernehmen, weiterschalten } from '../../../ui/aktionen/fahrer.js';
 
 let dienst;
 let umg;
@@ -60,7 +56,7 @@ async function verbinden() {
   z.kopplung = { apiUrl: dienst.url, geraeteschluessel: schluessel, restaurantName: 'Pizzeria', geraetName: 'Kasse 1' };
   // Faked before connecting, so that every timer of the connection runs on the fake clock.
   mock.timers.enable({ apis: ['setTimeout', 'setInterval', 'Date'], now: Date.now() });
-  verbindungAufbauen();
+  verbindungAufbauen(nachrichtVerarbeiten);
   await warteBis(() => z.verbindungszustand === 'verbunden', { text: 'verbunden' });
 }
 
