@@ -39,6 +39,27 @@ export function bestellungGueltig(b) {
   return istObjekt(b) && bestellIdGueltig(b.id) && typeof b.status === 'string';
 }
 
+/**
+ * The order without the list entries no screen or receipt can use: entries of `items`, of each
+ * item's `options` and of `nachlass` that are not objects. Returns the order itself when nothing
+ * had to go, else a cleaned copy; `verworfen` counts what went.
+ * @returns {{bestellung: object, verworfen: number}}
+ */
+export function bestellungBereinigen(b) {
+  let verworfen = 0;
+  const nurObjekte = (liste) => {
+    const gut = liste.filter(istObjekt);
+    verworfen += liste.length - gut.length;
+    return gut;
+  };
+  const sauber = { ...b };
+  if (Array.isArray(b.items)) {
+    sauber.items = nurObjekte(b.items).map((a) => (Array.isArray(a.options) ? { ...a, options: nurObjekte(a.options) } : a));
+  }
+  if (Array.isArray(b.nachlass)) sauber.nachlass = nurObjekte(b.nachlass);
+  return { bestellung: verworfen > 0 ? sauber : b, verworfen };
+}
+
 function ganzzahl(wert) {
   const n = Number(wert);
   return Number.isFinite(n) ? Math.round(n) : 0;

@@ -28,7 +28,11 @@ export const TEXT_ABRECHNUNG_FEHLER = 'Fahrer-Abrechnung konnte nicht gedruckt w
 function fahrerAus(wert) {
   if (!istObjekt(wert)) return { ...FAHRER_STANDARD, liste: [] };
   const fahrer = { ...FAHRER_STANDARD, ...wert };
-  fahrer.liste = Array.isArray(wert.liste) ? wert.liste : [];
+  const liste = Array.isArray(wert.liste) ? wert.liste : [];
+  fahrer.liste = liste.filter(istObjekt);
+  if (fahrer.liste.length < liste.length) {
+    umgebung.konsole.warn(`Dienst: ${liste.length - fahrer.liste.length} ungültige(r) Fahrer verworfen`);
+  }
   return fahrer;
 }
 
@@ -98,8 +102,7 @@ function bestellungenUebernehmen(liste) {
   if (gueltig.length < liste.length) {
     umgebung.konsole.warn(`Dienst: ${liste.length - gueltig.length} ungültige Bestellung(en) in der Begrüßung verworfen`);
   }
-  bestellungenErsetzen(gueltig);
-  for (const b of gueltig) kasseAnbieten(b);
+  for (const b of bestellungenErsetzen(gueltig)) kasseAnbieten(b);
   if (vorher.size === 0) return;
   const n = [...z.bestellungen.keys()].filter((id) => !vorher.has(id)).length;
   if (n > 0) meldungZeigen(`${n} Bestellung(en) nach der Unterbrechung nachgeladen.`, 10000);
@@ -129,8 +132,7 @@ async function statusAenderung(n) {
   const z = stationsZustand;
   const b = n.bestellung;
   if (!bestellungGueltig(b)) return;
-  bestellungSpeichern(b);
-  kasseAnbieten(b);
+  kasseAnbieten(bestellungSpeichern(b));
   if (z.erinnerung === b.id && b.status !== 'ANGENOMMEN') await hakenRufen('erinnerungBeenden', 'erledigt');
 }
 

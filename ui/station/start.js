@@ -6,7 +6,7 @@ import { umgebung } from './umgebung.js';
 import { hostBefehle } from './host.js';
 import { SCHLUESSEL, druckerwahlLesen } from './speicher.js';
 import { fehlendeHaken, hakenRufen } from './haken.js';
-import { istGekoppelt, neuZeichnen, stationsZustand, thekendruckerEintragen } from './zustand.js';
+import { ersteAnsichtZeichnen, istGekoppelt, neuZeichnen, stationsZustand, thekendruckerEintragen } from './zustand.js';
 import { kopplungHolen } from './kopplung.js';
 import { verbindungAufbauen, verbindungNeuStarten } from './verbindung.js';
 import { nachrichtVerarbeiten } from './nachrichten.js';
@@ -146,7 +146,7 @@ async function startSchritte() {
   }
   await hakenRufen('kasseStarten', kasseGeaendert);
   timerStarten();
-  neuZeichnen();
+  ersteAnsichtZeichnen();
 }
 
 /**

@@ -4,7 +4,7 @@
 
 import { umgebung } from './umgebung.js';
 import { hostBefehle } from './host.js';
-import { ordnungNeue } from './bestellung.js';
+import { bestellungBereinigen, ordnungNeue } from './bestellung.js';
 import { hakenRufen } from './haken.js';
 import {
   APP_STANDARD,
@@ -111,6 +111,7 @@ export function zustandZuruecksetzen() {
   meldungsNummer++;
   meldungsTimer = null;
   letzterTrayStatus = '';
+  gemeldeteAnzeigefehler.clear();
   for (const name of Object.keys(stationsZustand)) delete stationsZustand[name];
   Object.assign(stationsZustand, anfangswerte());
 }
@@ -120,22 +121,67 @@ export function istGekoppelt() {
   return stationsZustand.kopplung != null;
 }
 
-/** Rebuilds the whole view from `stationsZustand` through the screens' seam. Synchronous. */
-export function neuZeichnen() {
+// Causes of failed renders already in the log; a view that fails every 5 s is logged once.
+const gemeldeteAnzeigefehler = new Set();
+
+function anzeigefehlerMelden(fehler) {
+  const ursache = `${fehler?.name}: ${fehler?.message ?? fehler}`;
+  if (gemeldeteAnzeigefehler.has(ursache)) return;
+  if (gemeldeteAnzeigefehler.size >= 50) gemeldeteAnzeigefehler.clear();
+  gemeldeteAnzeigefehler.add(ursache);
+  umgebung.konsole.error('Anzeige fehlgeschlagen – die letzte Ansicht bleibt stehen', fehler);
+}
+
+/**
+ * Like `neuZeichnen`, but a failure reaches the caller: the first render of the start-up, where
+ * there is no earlier view to keep and the start-up error display takes over.
+ */
+export function ersteAnsichtZeichnen() {
   trayStatusMelden();
   hakenRufen('ansichtZeichnen', stationsZustand);
 }
 
-/** Keeps an order as the Service sent it (new, or replacing the held one of the same id). */
-export function bestellungSpeichern(b) {
-  stationsZustand.bestellungen.set(b.id, b);
+/**
+ * Rebuilds the whole view from `stationsZustand` through the screens' seam. Synchronous. A view
+ * that cannot be built never reaches the caller (the connection, an action, a timer would stop
+ * half-way): the last good view stays, the cause is logged once, the next render tries again.
+ */
+export function neuZeichnen() {
+  try {
+    ersteAnsichtZeichnen();
+  } catch (fehler) {
+    anzeigefehlerMelden(fehler);
+  }
 }
 
-/** Replaces the whole order store (greeting, unpairing); a selection whose order is gone goes too. */
+function bereinigt(b) {
+  const { bestellung, verworfen } = bestellungBereinigen(b);
+  if (verworfen > 0) {
+    umgebung.konsole.warn(`Dienst: Bestellung #${b.number ?? b.id}: ${verworfen} ungültige(r) Eintrag/Einträge verworfen`);
+  }
+  return bestellung;
+}
+
+/**
+ * Keeps an order as the Service sent it (new, or replacing the held one of the same id), without
+ * list entries nothing can use. Returns the order as kept.
+ */
+export function bestellungSpeichern(b) {
+  const gut = bereinigt(b);
+  stationsZustand.bestellungen.set(gut.id, gut);
+  return gut;
+}
+
+/**
+ * Replaces the whole order store (greeting, unpairing); a selection whose order is gone goes too.
+ * Returns the orders as kept.
+ */
 export function bestellungenErsetzen(liste) {
   const z = stationsZustand;
-  z.bestellungen = new Map(liste.map((b) => [b.id, b]));
+  const gut = liste.map(bereinigt);
+  z.bestellungen = new Map(gut.map((b) => [b.id, b]));
   if (z.gewaehlt != null && !z.bestellungen.has(z.gewaehlt)) z.gewaehlt = null;
+  return gut;
 }
 
 /** Selects the order the detail pane shows (null: the tab's first). */
