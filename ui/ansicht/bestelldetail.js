@@ -121,7 +121,7 @@ export function bestelldetailBauen(b) {
 
   return elementBauen(
     'section',
-    { class: 'detail' },
+    { class: 'detail', 'data-bestellung': String(b.id) },
     elementBauen(
       'div',
       null,
