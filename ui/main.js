@@ -8,6 +8,7 @@ import './druck/warteschlange.js';
 import './druck/pruefung.js';
 import './alarm/alarmsteuerung.js';
 import './alarm/erinnerung.js';
+import './aktionen/aktionen.js';
 import './ansicht/index.js';
 
 stationStarten();

@@ -4,6 +4,7 @@
 
 import { umgebung } from '../station/umgebung.js';
 import { altersgrenze } from '../station/bestellung.js';
+import { hakenSetzen } from '../station/haken.js';
 import { antwortAbwarten } from './anfrage.js';
 import {
   istGekoppelt,
@@ -84,6 +85,36 @@ function aktuell(b) {
 
 /**
  * Asks the Service to set an order's status and takes the order as the Service returns it.
+ * Resolves "ok" when the Service confirmed (or a status update showed the change), "verloren" when
+ * the answer never came, else "nein"; every failure has already been shown when it resolves.
+ */
+async function statusAnfrage(bestellung, status, extra) {
+  const z = stationsZustand;
+  const id = bestellung.id;
+  if (z.sendet.has(id)) return 'nein';
+
+  const felder = zusatzfelder(extra);
+  const warten = z.verbindung ? z.verbindung.statusAnfragen({ orderId: id, status, ...felder }) : false;
+  if (warten === false) {
+    meldungZeigen(TEXTE.statusKeineVerbindung(bestellung.number), DAUER.keineVerbindung);
+    return 'nein';
+  }
+
+  const antwort = await antwortAbwarten(id, warten);
+  if (antwort?.ok) return 'ok';
+  if (antwort) {
+    meldungZeigen(antwort.text || TEXTE.statusAbgelehnt, DAUER.abgelehnt);
+    return 'nein';
+  }
+  // The answer is lost; a status update that arrived meanwhile still tells what the Service did.
+  // A delay keeps the status, so only its own answer can confirm it.
+  if (felder.aktion !== 'verzoegern' && z.bestellungen.get(id)?.status === status) return 'ok';
+  meldungZeigen(TEXTE.statusUnbestaetigt(bestellung.number), DAUER.unbestaetigt);
+  return 'verloren';
+}
+
+/**
+ * Asks the Service to set an order's status and takes the order as the Service returns it.
  * Resolves true when the Service confirmed (or a status update showed the change), else false;
  * every failure has already been shown when it resolves.
  * @param {{id: string|number, number: string|number}} bestellung
@@ -91,28 +122,7 @@ function aktuell(b) {
  * @param {{minuten?: number, aktion?: string, grund?: string, fahrerId?: string}} [extra]
  */
 export async function statusSetzen(bestellung, status, extra = {}) {
-  const z = stationsZustand;
-  const id = bestellung.id;
-  if (z.sendet.has(id)) return false;
-
-  const felder = zusatzfelder(extra);
-  const warten = z.verbindung ? z.verbindung.statusAnfragen({ orderId: id, status, ...felder }) : false;
-  if (warten === false) {
-    meldungZeigen(TEXTE.statusKeineVerbindung(bestellung.number), DAUER.keineVerbindung);
-    return false;
-  }
-
-  const antwort = await antwortAbwarten(id, warten);
-  if (antwort?.ok) return true;
-  if (antwort) {
-    meldungZeigen(antwort.text || TEXTE.statusAbgelehnt, DAUER.abgelehnt);
-    return false;
-  }
-  // The answer is lost; a status update that arrived meanwhile still tells what the Service did.
-  // A delay keeps the status, so only its own answer can confirm it.
-  if (felder.aktion !== 'verzoegern' && z.bestellungen.get(id)?.status === status) return true;
-  meldungZeigen(TEXTE.statusUnbestaetigt(bestellung.number), DAUER.unbestaetigt);
-  return false;
+  return (await statusAnfrage(bestellung, status, extra)) === 'ok';
 }
 
 /**
@@ -135,24 +145,46 @@ function druckfassung(b, abholung, minuten) {
   return kopie;
 }
 
+// Acceptances this station sent whose answer never came, by order id, with what the receipt
+// needs. Should the Service have taken one, the order comes back accepted (greeting or status
+// update) and is printed then, as a confirmed acceptance would have been.
+const unbestaetigteAnnahmen = new Map();
+
+function annahmeDrucken(b, abholung, minuten) {
+  const z = stationsZustand;
+  if (!istGekoppelt()) return;
+  // The queue reports its own progress and failures; nobody waits for the paper here.
+  bonsEinreihen(druckfassung(b, abholung, minuten), z.kopplung.restaurantName, wirksameDruckeinstellungen())
+    .catch((fehler) => umgebung.konsole.error('Bon konnte nicht eingereiht werden', fehler));
+}
+
 /** Accepts a new order (a delivery with the chosen `minuten`) and prints it once confirmed. */
 export async function bestellungAnnehmen(bestellung) {
-  const z = stationsZustand;
   const abholung = bestellung.type === 'ABHOLUNG';
-  const minuten = z.minuten;
+  const minuten = stationsZustand.minuten;
   const extra = abholung ? { aktion: 'annehmen' } : { minuten, aktion: 'annehmen' };
-  if (!(await statusSetzen(bestellung, 'ANGENOMMEN', extra))) {
+  const ergebnis = await statusAnfrage(bestellung, 'ANGENOMMEN', extra);
+  if (ergebnis === 'verloren') unbestaetigteAnnahmen.set(bestellung.id, { abholung, minuten });
+  if (ergebnis !== 'ok') {
     neuZeichnen();
     return;
   }
+  unbestaetigteAnnahmen.delete(bestellung.id);
   await alarmAbgleichen();
-  const druck = druckfassung(aktuell(bestellung), abholung, minuten);
-  if (istGekoppelt()) {
-    // The queue reports its own progress and failures; nobody waits for the paper here.
-    bonsEinreihen(druck, z.kopplung.restaurantName, wirksameDruckeinstellungen())
-      .catch((fehler) => umgebung.konsole.error('Bon konnte nicht eingereiht werden', fehler));
-  }
+  annahmeDrucken(aktuell(bestellung), abholung, minuten);
   neuZeichnen();
+}
+
+/**
+ * Looks at an order the Service sent again (greeting, status update): when this station's
+ * acceptance of it lost its answer and the order now is accepted, it is printed, once. An order
+ * still new waits for the next click; any other status ends the wait without paper.
+ */
+export function annahmeNachholen(b) {
+  const offen = unbestaetigteAnnahmen.get(b.id);
+  if (!offen || b.status === 'NEU') return;
+  unbestaetigteAnnahmen.delete(b.id);
+  if (b.status === 'ANGENOMMEN') annahmeDrucken(b, offen.abholung, offen.minuten);
 }
 
 /** Sets the delivery time for the next acceptance. */
@@ -255,3 +287,5 @@ export function kuechenbonNachdrucken(bestellung) {
   const einstellungen = { ...wirksameDruckeinstellungen(), printsEnabled: true };
   return nachdrucken(bestellung, 'kueche', einstellungen, TEXTE.kuechenbonGeschickt(bestellung.number));
 }
+
+hakenSetzen({ annahmeNachholen });

@@ -29,6 +29,8 @@ const SEAMS = Object.freeze({
   lautstaerkeWarnung: 'the current volume warning text or null',
   erinnerungPruefen: 'drops a reminder whose grounds are gone and shows a due one if there is room (async)',
   erinnerungBeenden: 'ends the showing reminder ("erledigt" or "schlummern"), async',
+  // order actions (aktionen/)
+  annahmeNachholen: 'prints an order arriving accepted whose acceptance here lost its answer (bestellung)',
   // register link (kasse/)
   kasseStarten: 'starts the register link (listener); resolves once its key is read',
   kassenSenden: 'sends the waiting register bookings (async)',

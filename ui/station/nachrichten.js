@@ -41,12 +41,18 @@ function fahrerUebernehmen(wert) {
   hakenRufen('fahrerAufBonSetzen', stationsZustand.fahrer.aufBon === true);
 }
 
-function kasseAnbieten(b) {
+function schrittRufen(text, haken, b) {
   try {
-    hakenRufen('kassenEinreihen', b);
+    hakenRufen(haken, b);
   } catch (fehler) {
-    umgebung.konsole.error('Kassenübergabe fehlgeschlagen', fehler);
+    umgebung.konsole.error(text, fehler);
   }
+}
+
+/** An order the Service sent again whole (greeting, status update): register hand-off and print. */
+function wiederGekommen(b) {
+  schrittRufen('Kassenübergabe fehlgeschlagen', 'kassenEinreihen', b);
+  schrittRufen('Nachgeholter Druck fehlgeschlagen', 'annahmeNachholen', b);
 }
 
 /**
@@ -102,7 +108,7 @@ function bestellungenUebernehmen(liste) {
   if (gueltig.length < liste.length) {
     umgebung.konsole.warn(`Dienst: ${liste.length - gueltig.length} ungültige Bestellung(en) in der Begrüßung verworfen`);
   }
-  for (const b of bestellungenErsetzen(gueltig)) kasseAnbieten(b);
+  for (const b of bestellungenErsetzen(gueltig)) wiederGekommen(b);
   if (vorher.size === 0) return;
   const n = [...z.bestellungen.keys()].filter((id) => !vorher.has(id)).length;
   if (n > 0) meldungZeigen(`${n} Bestellung(en) nach der Unterbrechung nachgeladen.`, 10000);
@@ -132,7 +138,7 @@ async function statusAenderung(n) {
   const z = stationsZustand;
   const b = n.bestellung;
   if (!bestellungGueltig(b)) return;
-  kasseAnbieten(bestellungSpeichern(b));
+  wiederGekommen(bestellungSpeichern(b));
   if (z.erinnerung === b.id && b.status !== 'ANGENOMMEN') await hakenRufen('erinnerungBeenden', 'erledigt');
 }
 
