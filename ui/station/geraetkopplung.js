@@ -17,6 +17,9 @@ export const TEXT_NICHT_ERREICHBAR = 'Server nicht erreichbar – Internetverbin
 export const TEXT_FEHLGESCHLAGEN = 'Verbinden fehlgeschlagen.';
 export const TEXT_KEIN_SCHLUESSEL = 'Der Server hat keinen Geräteschlüssel geschickt.';
 
+/** A pairing request without an answer after this long counts as a Service out of reach. */
+export const KOPPLUNG_FRIST_MS = 25000;
+
 /** The pairing request's address: "ws" → "http" at the start, one trailing "/" off, "/koppeln". */
 export function kopplungsAdresse(serverAdresse) {
   return `${String(serverAdresse).replace(/^ws/, 'http').replace(/\/$/, '')}/koppeln`;
@@ -32,21 +35,44 @@ async function antwortLesen(antwort) {
 }
 
 /**
+ * Sends the pairing request and reads its answer within KOPPLUNG_FRIST_MS. A server that takes
+ * the request and never answers would otherwise keep the pairing screen's button disabled until
+ * it closes the socket, so past the time limit the request is cancelled and counts as unreachable.
+ */
+async function anfrageSenden(adresse, inhalt) {
+  const steuerung = new AbortController();
+  let timer;
+  const frist = new Promise((_, abbrechen) => {
+    timer = setTimeout(() => {
+      steuerung.abort();
+      abbrechen(new Error('Keine Antwort'));
+    }, KOPPLUNG_FRIST_MS);
+  });
+  const lauf = (async () => {
+    const antwort = await umgebung.fetch(adresse, {
+      method: 'POST',
+      headers: { 'content-type': 'application/json' },
+      body: JSON.stringify(inhalt),
+      signal: steuerung.signal,
+    });
+    return { antwort, gelesen: await antwortLesen(antwort) };
+  })();
+  try {
+    return await Promise.race([lauf, frist]);
+  } catch {
+    throw new Error(TEXT_NICHT_ERREICHBAR);
+  } finally {
+    clearTimeout(timer);
+  }
+}
+
+/**
  * Pairs this PC: sends the code, stores what comes back and opens the Service connection.
  * Fails with an Error whose message is the German text for the pairing screen.
  */
 export async function geraetKoppeln(code, name, serverAdresse) {
-  let antwort;
-  try {
-    antwort = await umgebung.fetch(kopplungsAdresse(serverAdresse), {
-      method: 'POST',
-      headers: { 'content-type': 'application/json' },
-      body: JSON.stringify({ code, name, appVersion: `win-${stationsZustand.appVersion}` }),
-    });
-  } catch {
-    throw new Error(TEXT_NICHT_ERREICHBAR);
-  }
-  const inhalt = await antwortLesen(antwort);
+  const { antwort, gelesen: inhalt } = await anfrageSenden(kopplungsAdresse(serverAdresse),
+    { code, name, appVersion: `win-${stationsZustand.appVersion}` });
   if (antwort.status < 200 || antwort.status > 299) {
     throw new Error(text(inhalt.fehler) || TEXT_FEHLGESCHLAGEN);
   }

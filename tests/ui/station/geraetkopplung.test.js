@@ -99,3 +99,25 @@ test('browser-only mode keeps the key under "geheim:geraeteschluessel" and never
   assert.equal(umg.speicher.getItem('geheim:geraeteschluessel'), null);
 });
 
+
+test('a pairing request that is never answered gives up after 25 s with the network text', async () => {
+  let abgebrochen = false;
+  testUmgebung({
+    bruecke: new FalscheBruecke(),
+    fetch: (_url, init) => {
+      init.signal?.addEventListener('abort', () => { abgebrochen = true; });
+      return new Promise(() => {});
+    },
+  });
+  zustandZuruecksetzen();
+  let ergebnis = null;
+  geraetKoppeln('123456', 'PC', 'ws://127.0.0.1:9').catch((f) => { ergebnis = f.message; });
+  mock.timers.tick(24_999);
+  await new Promise((r) => setImmediate(r));
+  assert.equal(ergebnis, null);
+  mock.timers.tick(1);
+  await new Promise((r) => setImmediate(r));
+  assert.equal(ergebnis, 'Server nicht erreichbar – Internetverbindung prüfen.');
+  assert.equal(abgebrochen, true, 'the request itself is cancelled');
+  assert.equal(z.kopplung, null);
+});
