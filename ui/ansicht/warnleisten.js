@@ -19,6 +19,7 @@ import {
   warteschlangeEintraege,
   warteschlangeVerwerfen,
 } from '../druck/warteschlange.js';
+import { MELDUNG_KEIN_DRUCKER, MELDUNG_KEIN_KUECHENDRUCKER, MELDUNG_UNBEKANNTE_ART } from '../druck/senden.js';
 
 function protokolliert(text, lauf) {
   Promise.resolve()
@@ -61,6 +62,8 @@ function lautstaerkeleiste() {
   ]);
 }
 
+const EINRICHTUNG_FEHLT = new Set([MELDUNG_KEIN_DRUCKER, MELDUNG_KEIN_KUECHENDRUCKER, MELDUNG_UNBEKANNTE_ART]);
+
 function mitPlural(n, wort) {
   return `${n} ${wort}${n > 1 ? 's' : ''}`;
 }
@@ -82,10 +85,13 @@ export function druckerWarnleiste() {
     .filter(Boolean)
     .join(' und ');
   const grund = problem ?? erster.fehler;
-  const folge = alt > 0
-    ? ` · ${alt} ältere nur auf Knopfdruck`
-    : ' · wird automatisch nachgedruckt, sobald der Drucker wieder bereit ist';
+  // A missing or unusable printer setup is not something a printer check can end.
+  const einrichten = EINRICHTUNG_FEHLT.has(grund);
+  let folge = ' · wird automatisch nachgedruckt, sobald der Drucker wieder bereit ist';
+  if (alt > 0) folge = ` · ${alt} ältere nur auf Knopfdruck`;
+  else if (einrichten) folge = ' · wird nachgedruckt, sobald in den Einstellungen ein Drucker eingerichtet ist';
   return leiste('rot', 'alert', `DRUCKER: ${teile} nicht gedruckt! `, `${grund}${folge}`, [
+    einrichten && knopf('Drucker einrichten', einstellungenOeffnen),
     knopf('Jetzt erneut drucken', () => protokolliert('Nachdruck fehlgeschlagen', alleNachdrucken)),
     knopf('Verwerfen', () => {
       if (umgebung.bestaetigen('Nicht gedruckte Bons verwerfen? Sie werden dann nicht mehr gedruckt.')) {
