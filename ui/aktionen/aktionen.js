@@ -1,6 +1,6 @@
 // What staff do with an order: accept, decline, delay, report a missing ID, print again (moving
-// on with a driver is fahrer.js). The Service owns every status, so each action is a request whose answer
-// decides what the station shows; nothing here changes an order's status by itself.
+// on with a driver is fahrer.js). The Service owns every status, so each action is a request
+// whose answer decides what the station shows; nothing here changes an order's status by itself.
 
 import { umgebung } from '../station/umgebung.js';
 import { altersgrenze } from '../station/bestellung.js';

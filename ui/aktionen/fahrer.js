@@ -5,7 +5,7 @@ import { meldungZeigen, neuZeichnen, stationsZustand } from '../station/zustand.
 import { antwortAbwarten } from './anfrage.js';
 import { DAUER, statusAnfordern, statusSetzen } from './aktionen.js';
 
-export const TEXTE_FAHRER = Object.freeze({
+const TEXTE = Object.freeze({
   keineVerbindung: (n) => `Keine Verbindung zum Server – Fahrer für #${n} wurde NICHT gespeichert.`,
   abgelehnt: 'Fahrer konnte nicht gespeichert werden.',
   unbestaetigt: (n) => `Keine Bestätigung vom Server für #${n} – bitte prüfen.`,
@@ -95,10 +95,10 @@ async function fahrerZuweisen(bestellung, fahrerId) {
   const id = bestellung.id;
   const warten = z.verbindung ? z.verbindung.fahrerAnfragen(id, fahrerId) : false;
   if (warten === false) {
-    meldungZeigen(TEXTE_FAHRER.keineVerbindung(bestellung.number), DAUER.fahrer);
+    meldungZeigen(TEXTE.keineVerbindung(bestellung.number), DAUER.fahrer);
     return;
   }
   const antwort = await antwortAbwarten(id, warten);
-  if (!antwort) meldungZeigen(TEXTE_FAHRER.unbestaetigt(bestellung.number), DAUER.fahrer);
-  else if (!antwort.ok) meldungZeigen(antwort.text || TEXTE_FAHRER.abgelehnt, DAUER.fahrer);
+  if (!antwort) meldungZeigen(TEXTE.unbestaetigt(bestellung.number), DAUER.fahrer);
+  else if (!antwort.ok) meldungZeigen(antwort.text || TEXTE.abgelehnt, DAUER.fahrer);
 }
