@@ -1,12 +1,14 @@
-// Entry point of the Web UI document. Modules that build on the station core (receipts, print
-// queue, alarm, register link, screens) are imported here before start-up, so that they have
-// filled their seams in station/haken.js by the time stationStarten runs.
+// Entry point of the Web UI document. The modules that build on the station core fill their
+// seams in station/haken.js when they load, so they are all imported here before start-up;
+// leaving one out stops the start with a message that names the missing seams.
 
 import { stationStarten } from './station/start.js';
-import './druck/index.js';
-import './station/alarmsteuerung.js';
-import './station/erinnerung.js';
-import './station/aktionen.js';
+import './bon/thekenbon.js';
+import './druck/warteschlange.js';
+import './druck/pruefung.js';
+import './alarm/alarmsteuerung.js';
+import './alarm/erinnerung.js';
+import './aktionen/aktionen.js';
 import './ansicht/index.js';
 
 stationStarten();

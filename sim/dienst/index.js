@@ -34,6 +34,9 @@
  * (the station's sockets CLOSED and `await dienst.ruhe()`). The ws library arms a close timer on
  * the global clock; cleared later under a new fake clock, node's fake timers drop an unrelated
  * timer from their queue and the next test stalls.
+ * Both workarounds (the saved real timers here, the closing order in tests/ui/hilfen/dienst.js)
+ * can go once node:test's mock timers ignore a clearTimeout for a timer they did not create
+ * (the node 20 they run on still drops an unrelated one).
  */
 
 import http from 'node:http';

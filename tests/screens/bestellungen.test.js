@@ -225,3 +225,36 @@ test('75 offene Bestellungen: „Offen (75)“ und die 60 neuesten Karten; ein l
   await warteAufText(seite, '.liste .hinweis', 'Keine Bestellungen.');
   assert.equal(await textVon(seite, '.leer'), 'Bereit – warte auf Bestellungen …');
 });
+
+test('Liste und Detailbereich behalten ihre Scrollposition über Neuzeichnen; eine andere Bestellung beginnt oben', async (t) => {
+  const viele = Array.from({ length: 20 }, () => ({ name: 'Pizza Salami', quantity: 1, totalCents: 900, options: [] }));
+  const fertig = Array.from({ length: 30 }, (_, i) =>
+    lieferung({ status: 'ERLEDIGT', createdAt: inMinuten(i - 200), items: viele }));
+  const { seite, dienst, fehler } = await stationOeffnen(u, t, { gekoppelt: true, hoehe: 700, bestellungen: fertig });
+  await seite.getByRole('button', { name: 'Fertig (30)' }).click();
+  const liste = seite.locator('.liste');
+  const detail = seite.locator('.detail');
+  const oben = (ort) => ort.evaluate((e) => e.scrollTop);
+
+  await liste.evaluate((e) => { e.scrollTop = e.scrollHeight; });
+  const karte = seite.locator('.karte').nth(22);
+  await karte.scrollIntoViewIfNeeded();
+  const listeUnten = await oben(liste);
+  assert.ok(listeUnten > 0);
+  const nummer = /#\d+/.exec(await karte.innerText())[0];
+  await karte.click();
+  await warteAufText(seite, '.detail', nummer);
+  assert.equal(await oben(liste), listeUnten, 'der Tipp auf eine Karte lässt die Liste stehen');
+  assert.ok(await seite.locator('.karte.aktiv').isVisible());
+
+  await detail.evaluate((e) => { e.scrollTop = 400; });
+  dienst.hinweisSenden('Neuzeichnen bitte');
+  await warteAufText(seite, '.warnleiste', 'Neuzeichnen bitte');
+  assert.equal(await oben(detail), 400, 'eine Meldung lässt den Detailbereich stehen');
+  assert.equal(await oben(liste), listeUnten);
+
+  await seite.locator('.karte').nth(21).click();
+  await seite.waitForFunction(() => document.querySelector('.detail').scrollTop === 0);
+  assert.equal(await oben(liste), listeUnten);
+  assert.deepEqual(fehler, []);
+});

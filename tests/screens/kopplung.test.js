@@ -2,6 +2,7 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { TEXT_CODE_FALSCH } from '../../sim/dienst/index.js';
+import { warteBis } from '../ui/hilfen/warten.js';
 import { bildSichern, stationOeffnen, textVon, umgebungStarten, warteAufText } from './hilfen/browser.js';
 
 let u;
@@ -81,5 +82,21 @@ test('Koppeln: kurzer Code wird abgewiesen, falscher Code zeigt den Text des Die
   await warteAufText(seite, 'p.fehler', 'Server nicht erreichbar – Internetverbindung prüfen.');
   assert.equal(await knopf.isEnabled(), true);
   assert.equal(anfragen, 3, 'falscher Code, richtiger Code, dann genau eine');
+  assert.deepEqual(fehler, []);
+});
+
+test('eine Kopplungsanfrage ohne Antwort gibt nach 25 s mit „Server nicht erreichbar“ auf, der Knopf geht wieder', async (t) => {
+  const { seite, dienst, fehler } = await stationOeffnen(u, t, { uhr: true });
+  dienst.kopplungSetzen('nie');
+  const knopf = seite.getByRole('button', { name: 'Verbinden' });
+  await seite.locator('.code-eingabe').fill(dienst.codeAusgeben());
+  await knopf.click();
+  await warteBis(() => dienst.kopplungsAnfragen.length === 1, { text: 'Kopplungsanfrage' });
+  await seite.waitForFunction(() => document.querySelector('.box button').disabled);
+  await seite.clock.fastForward(24_000);
+  assert.equal(await knopf.isDisabled(), true, 'vor der Frist wartet sie noch');
+  await seite.clock.fastForward(1_000);
+  await warteAufText(seite, 'p.fehler', 'Server nicht erreichbar – Internetverbindung prüfen.');
+  assert.equal(await knopf.isEnabled(), true);
   assert.deepEqual(fehler, []);
 });

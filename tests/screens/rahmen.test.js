@@ -56,14 +56,32 @@ test('Druckerleiste: Zahlen, Grund, ältere Bons, Druckerproblem und Verwerfen',
   const { seite, dialoge } = station;
   const leiste = seite.locator('.warnleiste.rot', { hasText: 'DRUCKER' });
 
-  // No printer is set up in this browser, so every job fails with the queue's own text.
+  // No printer is set up in this browser, so every job fails with the queue's own text; no
+  // printer check can end that, so the banner points to the settings instead of promising a reprint.
   await einreihen(seite, ['theke', 'kueche']);
   await leiste.waitFor();
   assert.equal(await textVon(seite, '.warnleiste.rot strong'), 'DRUCKER: 1 Bon und 1 Küchenbon nicht gedruckt!');
   assert.equal(await leiste.locator('span').innerText(), 'Kein Drucker eingerichtet (Einstellungen → Drucker). · ' +
-    'wird automatisch nachgedruckt, sobald der Drucker wieder bereit ist');
-  assert.deepEqual(await leiste.locator('button').allInnerTexts(), ['Jetzt erneut drucken', 'Verwerfen']);
+    'wird nachgedruckt, sobald in den Einstellungen ein Drucker eingerichtet ist');
+  assert.deepEqual(await leiste.locator('button').allInnerTexts(), ['Drucker einrichten', 'Jetzt erneut drucken', 'Verwerfen']);
   await bildSichern(seite, 'drucker-leiste');
+
+  // A printer that went away (not a missing setup) keeps the promise of the automatic reprint.
+  await seite.evaluate(async () => {
+    const z = await import('/station/zustand.js');
+    z.stationsZustand.druckerProblem = 'Drucker: Deckel offen.';
+    z.neuZeichnen();
+  });
+  await warteAufText(seite, '.warnleiste.rot span',
+    'Drucker: Deckel offen. · wird automatisch nachgedruckt, sobald der Drucker wieder bereit ist');
+  await seite.evaluate(async () => {
+    const z = await import('/station/zustand.js');
+    z.stationsZustand.druckerProblem = null;
+    z.neuZeichnen();
+  });
+  await leiste.getByRole('button', { name: 'Drucker einrichten' }).click();
+  await seite.locator('.einstellungen').waitFor();
+  await seite.getByRole('button', { name: '← Bestellungen' }).click();
 
   await seite.evaluate(async () => (await import('/druck/warteschlange.js')).warteschlangeVerwerfen());
   await leiste.waitFor({ state: 'detached' });

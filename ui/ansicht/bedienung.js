@@ -11,7 +11,7 @@ import {
   bestellungAnnehmen,
   lieferMinutenAuswahl,
   minutenWaehlen,
-} from '../station/aktionen.js';
+} from '../aktionen/aktionen.js';
 
 /** Runs an action nobody waits for; an unexpected failure leaves a trace in the log. */
 export function ausfuehren(text, aktion) {

@@ -2,9 +2,9 @@
 
 import { elementBauen } from './element.js';
 import { bestelldetailBauen } from './bestelldetail.js';
-import { neuZeichnen, stationsZustand } from '../station/zustand.js';
+import { bestellungWaehlen, neuZeichnen, stationsZustand } from '../station/zustand.js';
 import { STATUS_GRUPPEN, betragText, ordnungListe, statusText, uhrzeitLokal } from '../station/bestellung.js';
-import { istVorbestellung } from '../station/erinnerung.js';
+import { istVorbestellung } from '../alarm/erinnerung.js';
 
 /** The list shows at most this many cards; the rest are still counted in the tab. */
 export const MAX_KARTEN = 60;
@@ -28,12 +28,12 @@ export function reiterGruppen() {
 
 function reiterWaehlen(filter) {
   stationsZustand.filter = filter;
-  stationsZustand.gewaehlt = null;
+  bestellungWaehlen(null);
   neuZeichnen();
 }
 
 function karteWaehlen(id) {
-  stationsZustand.gewaehlt = id;
+  bestellungWaehlen(id);
   neuZeichnen();
 }
 

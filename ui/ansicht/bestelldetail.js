@@ -20,13 +20,10 @@ import {
   ausweisFehltMelden,
   bestellungVerzoegern,
   bonNachdrucken,
-  fahrerDialogOeffnen,
-  fahrerWahlMoeglich,
-  fahrerZeile,
   kuechenbonNachdrucken,
   statusAnfordern,
-  weiterschalten,
-} from '../station/aktionen.js';
+} from '../aktionen/aktionen.js';
+import { fahrerDialogOeffnen, fahrerWahlMoeglich, fahrerZeile, weiterschalten } from '../aktionen/fahrer.js';
 
 /**
  * The payment box's style class and text. A declined or cancelled order has nothing to collect,
@@ -124,7 +121,7 @@ export function bestelldetailBauen(b) {
 
   return elementBauen(
     'section',
-    { class: 'detail' },
+    { class: 'detail', 'data-bestellung': String(b.id) },
     elementBauen(
       'div',
       null,

@@ -4,10 +4,10 @@
 import { elementBauen } from './element.js';
 import { ablehnWahlBauen, annehmenKnopfBauen, ausfuehren, minutenWahlBauen } from './bedienung.js';
 import { zahlungsanzeige } from './bestelldetail.js';
-import { neueBestellungen, neuZeichnen, stationsZustand } from '../station/zustand.js';
+import { bestellungWaehlen, neueBestellungen, neuZeichnen, popupVerbergen, stationsZustand } from '../station/zustand.js';
 import { betragText, uhrzeitLokal } from '../station/bestellung.js';
-import { fahrerDialog, fahrerUebernehmen, fahrerWahlAbbrechen } from '../station/aktionen.js';
-import { erinnerungBeenden, erinnerungsInhalt } from '../station/erinnerung.js';
+import { fahrerDialog, fahrerUebernehmen, fahrerWahlAbbrechen } from '../aktionen/fahrer.js';
+import { erinnerungBeenden, erinnerungsInhalt } from '../alarm/erinnerung.js';
 
 function liste(wert) {
   return Array.isArray(wert) ? wert : [];
@@ -22,8 +22,8 @@ function artikelKurz(b, trenner) {
 /** "Alle Details ansehen": the pop-up goes, the order shows in the list; the alarm keeps ringing. */
 function detailsAnsehen(b) {
   const z = stationsZustand;
-  z.popupVerborgen = b.id;
-  z.gewaehlt = b.id;
+  popupVerbergen(b.id);
+  bestellungWaehlen(b.id);
   z.filter = 'offen';
   z.ansicht = 'liste';
   neuZeichnen();

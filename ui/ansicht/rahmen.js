@@ -13,6 +13,25 @@ import { erinnerungsfensterBauen, fahrerWahlBauen, hinweisfensterBauen } from '.
 
 const EINGABEN = new Set(['INPUT', 'SELECT', 'TEXTAREA']);
 
+// Scroll containers whose position survives a render (the settings, the order list, the detail
+// pane, and the whole content in narrow windows). A container that belongs to one order (the
+// detail pane) keeps it only while that order is shown: another order starts at the top.
+const SCROLLBEREICHE = ['.einstellungen', '.inhalt', '.liste', '.detail'];
+
+function scrollMerken(app) {
+  return SCROLLBEREICHE.map((auswahl) => {
+    const bereich = app.querySelector(auswahl);
+    return bereich && { auswahl, oben: bereich.scrollTop, bestellung: bereich.dataset.bestellung ?? null };
+  }).filter(Boolean);
+}
+
+function scrollSetzen(app, gemerkt) {
+  for (const { auswahl, oben, bestellung } of gemerkt) {
+    const bereich = app.querySelector(auswahl);
+    if (bereich && (bereich.dataset.bestellung ?? null) === bestellung) bereich.scrollTop = oben;
+  }
+}
+
 function tipptGerade(app, dokument) {
   const aktiv = dokument.activeElement;
   return aktiv != null && EINGABEN.has(aktiv.tagName) && app.contains(aktiv);
@@ -75,8 +94,7 @@ export function ansichtZeichnen() {
     }
   }
 
-  const scrollbereich = app.querySelector('.einstellungen');
-  const scrollOben = scrollbereich ? scrollbereich.scrollTop : 0;
+  const scroll = scrollMerken(app);
   const fokus = fokusMerken(app, dokument);
 
   let teile;
@@ -92,7 +110,6 @@ export function ansichtZeichnen() {
   }
   app.replaceChildren(...teile);
 
-  const neuerBereich = app.querySelector('.einstellungen');
-  if (neuerBereich) neuerBereich.scrollTop = scrollOben;
+  scrollSetzen(app, scroll);
   fokusSetzen(app, dokument, fokus);
 }

@@ -4,26 +4,22 @@
 import { elementBauen } from './element.js';
 import { einstellungenOeffnen } from './kopfleiste.js';
 import { umgebung } from '../station/umgebung.js';
-import { neueBestellungen, neuZeichnen, stationsZustand } from '../station/zustand.js';
+import { neueBestellungen, neuZeichnen, popupVerbergen, stationsZustand } from '../station/zustand.js';
+import { hakenRufen } from '../station/haken.js';
+import { verbindungNeuStarten } from '../station/verbindung.js';
 import {
   lautstaerkeWarnung,
   lautstaerkeWarnungZusatz,
   tonTesten,
   verbindungsWarnung,
-} from '../station/alarmsteuerung.js';
+} from '../alarm/alarmsteuerung.js';
 import {
   alleNachdrucken,
   nochFrisch,
   warteschlangeEintraege,
   warteschlangeVerwerfen,
 } from '../druck/warteschlange.js';
-
-let updateInstallieren = null;
-
-/** The update module registers how "Jetzt aktualisieren" installs the offered update. */
-export function updateInstallierenSetzen(fn) {
-  updateInstallieren = fn;
-}
+import { MELDUNG_KEIN_DRUCKER, MELDUNG_KEIN_KUECHENDRUCKER, MELDUNG_UNBEKANNTE_ART } from '../druck/senden.js';
 
 function protokolliert(text, lauf) {
   Promise.resolve()
@@ -54,7 +50,7 @@ function verbindungsleiste() {
   const warnung = verbindungsWarnung();
   if (!warnung) return null;
   return leiste('rot', 'alert', warnung.titel, warnung.zusatz, [
-    knopf('Jetzt neu verbinden', () => stationsZustand.verbindung?.starten()),
+    knopf('Jetzt neu verbinden', verbindungNeuStarten),
   ]);
 }
 
@@ -65,6 +61,8 @@ function lautstaerkeleiste() {
     knopf('Ton testen', () => protokolliert('Ton testen fehlgeschlagen', tonTesten)),
   ]);
 }
+
+const EINRICHTUNG_FEHLT = new Set([MELDUNG_KEIN_DRUCKER, MELDUNG_KEIN_KUECHENDRUCKER, MELDUNG_UNBEKANNTE_ART]);
 
 function mitPlural(n, wort) {
   return `${n} ${wort}${n > 1 ? 's' : ''}`;
@@ -87,10 +85,13 @@ export function druckerWarnleiste() {
     .filter(Boolean)
     .join(' und ');
   const grund = problem ?? erster.fehler;
-  const folge = alt > 0
-    ? ` · ${alt} ältere nur auf Knopfdruck`
-    : ' · wird automatisch nachgedruckt, sobald der Drucker wieder bereit ist';
+  // A missing or unusable printer setup is not something a printer check can end.
+  const einrichten = EINRICHTUNG_FEHLT.has(grund);
+  let folge = ' · wird automatisch nachgedruckt, sobald der Drucker wieder bereit ist';
+  if (alt > 0) folge = ` · ${alt} ältere nur auf Knopfdruck`;
+  else if (einrichten) folge = ' · wird nachgedruckt, sobald in den Einstellungen ein Drucker eingerichtet ist';
   return leiste('rot', 'alert', `DRUCKER: ${teile} nicht gedruckt! `, `${grund}${folge}`, [
+    einrichten && knopf('Drucker einrichten', einstellungenOeffnen),
     knopf('Jetzt erneut drucken', () => protokolliert('Nachdruck fehlgeschlagen', alleNachdrucken)),
     knopf('Verwerfen', () => {
       if (umgebung.bestaetigen('Nicht gedruckte Bons verwerfen? Sie werden dann nicht mehr gedruckt.')) {
@@ -110,13 +111,7 @@ function updateleisten() {
     `Neue Version ${z.update.version ?? ''} verfügbar.`,
     ' Dauert etwa eine Minute, die App startet danach neu.',
     [
-      knopf('Jetzt aktualisieren', () => {
-        if (!updateInstallieren) {
-          umgebung.konsole.warn('Update-Installation ist in diesem Programm nicht eingebaut');
-          return;
-        }
-        protokolliert('Update fehlgeschlagen', updateInstallieren);
-      }),
+      knopf('Jetzt aktualisieren', () => protokolliert('Update fehlgeschlagen', () => hakenRufen('updateInstallieren'))),
     ],
   );
 }
@@ -130,7 +125,7 @@ function wartendeleiste() {
     : 'Neue Bestellung wartet – bitte annehmen oder ablehnen.';
   return leiste('rot blinkt', 'alert', text, null, [
     knopf('Hinweisfenster zeigen', () => {
-      stationsZustand.popupVerborgen = null;
+      popupVerbergen(null);
       neuZeichnen();
     }),
   ]);

@@ -5,22 +5,10 @@
 import { stationsZustand, wirksameDruckeinstellungen } from '../station/zustand.js';
 import { fehlerText, hostBefehle } from '../station/host.js';
 import { SCHLUESSEL, druckerwahlLesen } from '../station/speicher.js';
-import { hakenSetzen } from '../station/haken.js';
+import { hakenRufen, hakenSetzen } from '../station/haken.js';
 import { umgebung } from '../station/umgebung.js';
 import { netzAdresseLesen, windowsNameLesen } from './adressen.js';
 import { alleNachdrucken, warteschlangeEintraege } from './warteschlange.js';
-
-let neuesProblemMelden = null;
-
-/**
- * Registers what happens when the check finds a problem while none was known:
- * the printer warning resets its spacing so that it sounds at the next check.
- * The warning tone is owned by the alarm control, which registers here.
- * @param {(() => void) | null} fn
- */
-export function beiNeuemDruckerProblem(fn) {
-  neuesProblemMelden = fn;
-}
 
 async function bereitschaftErfragen(adresse) {
   const netz = netzAdresseLesen(adresse);
@@ -42,7 +30,8 @@ export async function druckerPruefen() {
     await bereitschaftErfragen(drucker.address);
   } catch (fehler) {
     stationsZustand.druckerProblem = fehlerText(fehler);
-    if (vorher == null) neuesProblemMelden?.();
+    // A printer that just went wrong is warned about at the next check, whatever came before.
+    if (vorher == null) hakenRufen('druckerWarnungZuruecksetzen');
     return;
   }
   stationsZustand.druckerProblem = null;

@@ -8,6 +8,7 @@ import { umgebung } from '../station/umgebung.js';
 import { fehlerText } from '../station/host.js';
 import { SCHLUESSEL, textLesen } from '../station/speicher.js';
 import { hakenSetzen } from '../station/haken.js';
+import { bestellIdGueltig, istObjekt } from '../station/pruefen.js';
 import { bonErstellen } from '../bon/thekenbon.js';
 import { kuechenbonErstellen } from '../bon/kuechenbon.js';
 import { druckSenden, druckerFuerZiel, fahrerAbrechnungDrucken } from './senden.js';
@@ -25,6 +26,7 @@ import { druckSenden, druckerFuerZiel, fahrerAbrechnungDrucken } from './senden.
  * @property {number} naechsterVersuch earliest next attempt, 0 = at once
  * @property {string} restaurantName
  * @property {object} einstellungen print settings the order was queued with
+ * @property {boolean} [verworfen] set when the whole queue was discarded
  */
 
 export const ZIELE = Object.freeze(['theke', 'kueche']);
@@ -134,10 +136,13 @@ async function eintragDrucken(eintrag) {
       eintrag.kopienOffen = 0;
     } else {
       const bytes = bonErstellen(eintrag.bestellung, eintrag.restaurantName, eintrag.einstellungen);
-      // A discarded or replaced entry finishes the copy in hand and prints no more.
-      while (eintrag.kopienOffen > 0 && nochInWarteschlange(eintrag)) {
+      // A replaced entry prints its remaining copies (kitchen, driver or customer copy would go
+      // missing otherwise) and the new entry comes after; a discarded one finishes the copy in hand.
+      while (eintrag.kopienOffen > 0 && !eintrag.verworfen) {
         await druckSenden(bytes, 'theke');
         eintrag.kopienOffen -= 1;
+        // Saved after every copy, so a reload or crash repeats at most the copy in flight.
+        if (eintrag.kopienOffen > 0) geaendert();
       }
     }
   } catch (fehler) {
@@ -209,6 +214,7 @@ export async function alleNachdrucken() {
 
 /** Drops every entry. A document being sent right now still finishes. */
 export function warteschlangeVerwerfen() {
+  for (const eintrag of druckWarteschlange.values()) eintrag.verworfen = true;
   druckWarteschlange.clear();
   for (const ziel of ZIELE) {
     clearTimeout(arbeiter[ziel].timer);
@@ -232,13 +238,9 @@ export function warteschlangeSichern() {
   }
 }
 
-const istObjekt = (wert) => wert !== null && typeof wert === 'object' && !Array.isArray(wert);
-
 function gespeichertBrauchbar(g, jetzt) {
   if (!istObjekt(g) || !istObjekt(g.b)) return false;
-  const id = g.b.id;
-  if (!((typeof id === 'string' && id !== '') || (typeof id === 'number' && Number.isFinite(id)))) return false;
-  if (!ZIELE.includes(g.ziel)) return false;
+  if (!bestellIdGueltig(g.b.id) || !ZIELE.includes(g.ziel)) return false;
   if (typeof g.erstellt !== 'number' || !Number.isFinite(g.erstellt) || jetzt - g.erstellt > WIEDERHERSTELLEN_BIS_MS) {
     return false;
   }

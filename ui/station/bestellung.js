@@ -2,6 +2,8 @@
 // shares for it: money, times, discounts, the demo note, status labels, payment and age.
 // None of them has side effects or changes the order it is given.
 
+import { bestellIdGueltig, istObjekt } from './pruefen.js';
+
 /** Order statuses and their labels. A status outside this table has no label. */
 export const statusTexte = Object.freeze(
   Object.assign(Object.create(null), {
@@ -34,9 +36,28 @@ export const STATUS_GRUPPEN = Object.freeze({
  * status to sort it by. Anything else would corrupt the store, so the connection drops it.
  */
 export function bestellungGueltig(b) {
-  if (b === null || typeof b !== 'object' || Array.isArray(b)) return false;
-  const idGut = (typeof b.id === 'string' && b.id !== '') || (typeof b.id === 'number' && Number.isFinite(b.id));
-  return idGut && typeof b.status === 'string';
+  return istObjekt(b) && bestellIdGueltig(b.id) && typeof b.status === 'string';
+}
+
+/**
+ * The order without the list entries no screen or receipt can use: entries of `items`, of each
+ * item's `options` and of `nachlass` that are not objects. Returns the order itself when nothing
+ * had to go, else a cleaned copy; `verworfen` counts what went.
+ * @returns {{bestellung: object, verworfen: number}}
+ */
+export function bestellungBereinigen(b) {
+  let verworfen = 0;
+  const nurObjekte = (liste) => {
+    const gut = liste.filter(istObjekt);
+    verworfen += liste.length - gut.length;
+    return gut;
+  };
+  const sauber = { ...b };
+  if (Array.isArray(b.items)) {
+    sauber.items = nurObjekte(b.items).map((a) => (Array.isArray(a.options) ? { ...a, options: nurObjekte(a.options) } : a));
+  }
+  if (Array.isArray(b.nachlass)) sauber.nachlass = nurObjekte(b.nachlass);
+  return { bestellung: verworfen > 0 ? sauber : b, verworfen };
 }
 
 function ganzzahl(wert) {

@@ -258,6 +258,9 @@ export class DienstVerbindung {
     if (typ === 'bestellung' || typ === 'bestellung.status') {
       const b = nachricht.bestellung;
       if (!bestellungGueltig(b)) {
+        // What arrived is acknowledged even when it cannot be used, so the Service does not hold
+        // it as undelivered; a record without an id has nothing to acknowledge.
+        if (typ === 'bestellung' && b?.id != null) this.senden({ typ: 'empfangen', orderId: b.id });
         this.#konsole.warn(`Dienst: ${typ} ohne gültige Bestellung verworfen`);
         return;
       }
@@ -278,7 +281,7 @@ export class DienstVerbindung {
         bestellung: bestellungGueltig(nachricht.bestellung) ? nachricht.bestellung : undefined,
       });
     }
-    if (nachricht.ok !== true) this.#konsole.warn(`Dienst lehnt Status ab: ${nachricht.text ?? ''}`);
+    if (nachricht.ok === false) this.#konsole.warn(`Dienst lehnt Status ab: ${nachricht.text ?? ''}`);
   }
 
   // --- helpers ---

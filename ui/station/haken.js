@@ -1,41 +1,58 @@
-// Seams between the station core and the modules that build on it (print queue, receipts,
-// alarm and reminders, register link, updates, screens). The core calls a seam by name; the
-// owning module fills it once when it loads:
+// The one way the station core reaches the modules built on it (receipts and print queue, alarm
+// and reminders, register link, updates, screens). The core calls a seam by name; the owning
+// module fills it once when it loads:
 //
 //   import { hakenSetzen } from '../station/haken.js';
 //   hakenSetzen({ alarmAbgleichen, erinnerungPruefen });
 //
-// A seam nobody has filled yet means that part of the program is not built in: the core skips
-// the step (and says so once at start-up) instead of pretending it ran.
+// Every seam must be filled by the time the station starts: an unfilled one is a start-up error
+// the user sees, because a missing import in main.js would otherwise silently keep, say, the
+// alarm from ringing. The only exceptions are the seams listed in NOCH_NICHT_GEBAUT, whose modules
+// do not exist yet; the core skips them and says so once at start-up.
 
 const SEAMS = Object.freeze({
-  // print queue
+  // print queue (druck/)
   warteschlangeBeobachten: 'registers the one change listener of the print queue (listener)',
   warteschlangeSichern: 'writes the print queue to local storage',
   warteschlangeWiederherstellen: 'queues the saved print jobs again (async)',
   fahrerAbrechnungDrucken: 'prints a driver settlement (restaurantName, tag, zeilen, paperWidth), async',
-  // receipts: the receipt code's own copy of the driver switch
-  fahrerAufBonSetzen: 'sets whether counter receipts print the assigned driver (an)',
-  // printer health
   druckerPruefen: 'checks the counter printer and sets druckerProblem (async)',
-  // alarm, warnings, reminders
+  // receipts (bon/): the receipt code's own copy of the driver switch
+  fahrerAufBonSetzen: 'sets whether counter receipts print the assigned driver (an)',
+  // alarm, warnings, reminders (alarm/)
   alarmAbgleichen: 'brings the host alarm in line with the state (async)',
   warntonSpielen: 'plays the throttled warning tone',
   verbindungsWarnungAktiv: 'true while the disconnection warning applies',
   druckerWarnungPruefen: 'plays the printer warning tone, throttled',
+  druckerWarnungZuruecksetzen: 'lets the printer warning sound at the next check (a new printer problem)',
   lautstaerkeAktualisieren: 're-reads the system volume into lautstaerke (async)',
   lautstaerkeWarnung: 'the current volume warning text or null',
-  erinnerungPruefen: 'shows a due pre-order reminder if there is room (async)',
+  erinnerungPruefen: 'drops a reminder whose grounds are gone and shows a due one if there is room (async)',
   erinnerungBeenden: 'ends the showing reminder ("erledigt" or "schlummern"), async',
-  // register link
+  // order actions (aktionen/)
+  annahmeNachholen: 'prints an order arriving accepted whose acceptance here lost its answer (bestellung)',
+  // register link (kasse/)
   kasseStarten: 'starts the register link (listener); resolves once its key is read',
   kassenSenden: 'sends the waiting register bookings (async)',
   kassenEinreihen: 'offers an order to the register hand-off',
   // updates
   updatePruefen: 'checks for an update (mitRueckmeldung), async',
-  // screens
-  startfehlerZeigen: 'replaces the application area with the start-up error display (fehler)',
+  updateInstallieren: 'downloads and installs the offered update (async)',
+  // screens (ansicht/)
+  ansichtZeichnen: 'rebuilds the view from the state (stationsZustand)',
 });
+
+/**
+ * Seams whose modules are still being built. Each name leaves this list in the change that adds
+ * its module; after that an unfilled one stops the start like any other.
+ */
+export const NOCH_NICHT_GEBAUT = Object.freeze([
+  'kasseStarten',
+  'kassenSenden',
+  'kassenEinreihen',
+  'updatePruefen',
+  'updateInstallieren',
+]);
 
 /** The filled seams; a slot is null until its module registers. */
 export const haken = Object.seal(Object.fromEntries(Object.keys(SEAMS).map((name) => [name, null])));
@@ -54,9 +71,13 @@ export function hakenZuruecksetzen() {
   for (const name of Object.keys(SEAMS)) haken[name] = null;
 }
 
-/** Names of the seams nobody filled. */
+/** Names of the unfilled seams: `pflicht` those that stop the start, `spaeter` the ones not built yet. */
 export function fehlendeHaken() {
-  return Object.keys(SEAMS).filter((name) => haken[name] == null);
+  const fehlend = Object.keys(SEAMS).filter((name) => haken[name] == null);
+  return {
+    pflicht: fehlend.filter((name) => !NOCH_NICHT_GEBAUT.includes(name)),
+    spaeter: fehlend.filter((name) => NOCH_NICHT_GEBAUT.includes(name)),
+  };
 }
 
 /** Calls a seam if it is filled; returns its result, or undefined when the step is not built in. */

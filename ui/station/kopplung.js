@@ -1,82 +1,17 @@
-// Pairing with the Service: a 6-digit code is exchanged for a long-lived device key. The key
-// lives only in the host's secret store (in browser-only mode in "geheim:geraeteschluessel");
-// local storage holds the rest of the pairing, never the key.
+// The stored pairing and unpairing. The device key lives only in the host's secret store (in
+// browser-only mode in "geheim:geraeteschluessel"); local storage holds the rest of the pairing,
+// never the key. Pairing a new device is geraetkopplung.js, which sits above this module and the
+// connection.
 
 import { umgebung } from './umgebung.js';
 import { hostBefehle, fehlerText } from './host.js';
 import { SCHLUESSEL, wertLesen, wertSchreiben } from './speicher.js';
 import { hakenRufen } from './haken.js';
-import { meldungSetzen, neuZeichnen, stationsZustand } from './zustand.js';
-import { verbindungAufbauen } from './verbindung.js';
-
-/** The address the pairing screen offers until staff change it. */
-export const STANDARD_SERVER_ADRESSE = 'wss://dienst.kellvio.de';
+import { bestellungenErsetzen, meldungSetzen, neuZeichnen, stationsZustand } from './zustand.js';
+import { verbindungBeenden } from './verbindung.js';
+import { istObjekt, textOderLeer as text } from './pruefen.js';
 
 export const GEHEIMNIS_NAME = 'geraeteschluessel';
-
-export const TEXT_NICHT_ERREICHBAR = 'Server nicht erreichbar – Internetverbindung prüfen.';
-export const TEXT_FEHLGESCHLAGEN = 'Verbinden fehlgeschlagen.';
-export const TEXT_KEIN_SCHLUESSEL = 'Der Server hat keinen Geräteschlüssel geschickt.';
-
-/** The pairing request's address: "ws" → "http" at the start, one trailing "/" off, "/koppeln". */
-export function kopplungsAdresse(serverAdresse) {
-  return `${String(serverAdresse).replace(/^ws/, 'http').replace(/\/$/, '')}/koppeln`;
-}
-
-function text(wert) {
-  return typeof wert === 'string' ? wert : '';
-}
-
-async function antwortLesen(antwort) {
-  try {
-    const gelesen = JSON.parse(await antwort.text());
-    return gelesen !== null && typeof gelesen === 'object' ? gelesen : {};
-  } catch {
-    return {};
-  }
-}
-
-/**
- * Pairs this PC: sends the code, stores what comes back and opens the Service connection.
- * Fails with an Error whose message is the German text for the pairing screen.
- */
-export async function geraetKoppeln(code, name, serverAdresse) {
-  let antwort;
-  try {
-    antwort = await umgebung.fetch(kopplungsAdresse(serverAdresse), {
-      method: 'POST',
-      headers: { 'content-type': 'application/json' },
-      body: JSON.stringify({ code, name, appVersion: `win-${stationsZustand.appVersion}` }),
-    });
-  } catch {
-    throw new Error(TEXT_NICHT_ERREICHBAR);
-  }
-  const inhalt = await antwortLesen(antwort);
-  if (antwort.status < 200 || antwort.status > 299) {
-    throw new Error(text(inhalt.fehler) || TEXT_FEHLGESCHLAGEN);
-  }
-  // A success without a key would leave a pairing that can never connect.
-  if (text(inhalt.geraeteschluessel) === '') throw new Error(TEXT_KEIN_SCHLUESSEL);
-
-  const kopplung = {
-    apiUrl: serverAdresse,
-    geraeteschluessel: inhalt.geraeteschluessel,
-    restaurantName: text(inhalt.restaurant?.name),
-    geraetName: text(inhalt.geraet?.name),
-  };
-  const vorher = stationsZustand.kopplung;
-  stationsZustand.kopplung = kopplung;
-  try {
-    await kopplungSpeichern(kopplung);
-  } catch (fehler) {
-    // Not stored means not paired: keeping it in memory would show order screens that vanish
-    // at the next start, so the screen stays on pairing with the host's message.
-    stationsZustand.kopplung = vorher;
-    throw new Error(fehlerText(fehler));
-  }
-  meldungSetzen(null);
-  verbindungAufbauen();
-}
 
 // Stores run one after another, so a removal can never be overtaken by an earlier write.
 let speicherKette = Promise.resolve();
@@ -115,7 +50,7 @@ async function entfernen() {
 /** The stored pairing with its key, or null when either part is missing or unreadable. */
 export async function kopplungLaden() {
   const gespeichert = wertLesen(SCHLUESSEL.kopplung);
-  if (gespeichert === null || typeof gespeichert !== 'object' || Array.isArray(gespeichert)) return null;
+  if (!istObjekt(gespeichert)) return null;
   if (text(gespeichert.apiUrl) === '') return null;
   const schluessel = await hostBefehle.geheimnisLesen(GEHEIMNIS_NAME);
   if (typeof schluessel !== 'string' || schluessel === '') return null;
@@ -127,16 +62,46 @@ export async function kopplungLaden() {
   };
 }
 
+/** Loads the stored pairing into the state at start-up; an unreadable one counts as none. */
+export async function kopplungHolen() {
+  try {
+    stationsZustand.kopplung = await kopplungLaden();
+  } catch (fehler) {
+    umgebung.konsole.warn(`Kopplung konnte nicht geladen werden: ${fehlerText(fehler)}`);
+    stationsZustand.kopplung = null;
+  }
+}
+
+/**
+ * Stores a new pairing and only then takes it into the state: not stored means not paired, since
+ * a pairing kept only in memory would show order screens that vanish at the next start.
+ */
+export async function kopplungEinrichten(kopplung) {
+  await kopplungSpeichern(kopplung);
+  stationsZustand.kopplung = kopplung;
+}
+
+/** Takes the names the Service reports; a failed store leaves a trace and keeps them in memory. */
+export async function kopplungNamenSetzen(restaurantName, geraetName) {
+  const k = stationsZustand.kopplung;
+  if (!k || (restaurantName === k.restaurantName && geraetName === k.geraetName)) return;
+  const neu = { ...k, restaurantName, geraetName };
+  stationsZustand.kopplung = neu;
+  try {
+    await kopplungSpeichern(neu);
+  } catch (fehler) {
+    umgebung.konsole.warn(`Kopplung nicht gespeichert: ${fehlerText(fehler)}`);
+  }
+}
+
 /** Unpairs: ends the connection, forgets pairing and orders, and shows the pairing screen. */
 export async function kopplungAufheben(meldung) {
-  const z = stationsZustand;
-  const verbindung = z.verbindung;
-  z.verbindung = null;
-  verbindung?.beenden();
-  z.kopplung = null;
-  z.bestellungen = new Map();
-  z.erinnerung = null;
+  verbindungBeenden();
+  stationsZustand.kopplung = null;
+  bestellungenErsetzen([]);
   try {
+    // Both find the station unpaired: the reminder goes, the alarm stops.
+    await hakenRufen('erinnerungPruefen');
     await hakenRufen('alarmAbgleichen');
   } catch (fehler) {
     umgebung.konsole.error('Alarm konnte nicht geschaltet werden', fehler);

@@ -5,34 +5,34 @@
 import { umgebung } from './umgebung.js';
 import { bestellungGueltig } from './bestellung.js';
 import { hakenRufen, haken } from './haken.js';
+import { istObjekt } from './pruefen.js';
 import {
-  DRUCKER_STANDARD,
   FAHRER_STANDARD,
+  bestellungSpeichern,
+  bestellungWaehlen,
+  bestellungenErsetzen,
+  druckerUebernehmen,
   istGekoppelt,
   meldungZeigen,
   neuZeichnen,
+  popupVerbergen,
   stationsZustand,
   wirksameDruckeinstellungen,
 } from './zustand.js';
-import { kopplungAufheben, kopplungSpeichern } from './kopplung.js';
+import { kopplungAufheben, kopplungNamenSetzen } from './kopplung.js';
 
 export const TEXT_ENTFERNT = 'Dieser PC wurde im Dashboard entfernt. Bitte neu verbinden.';
 export const TEXT_ABRECHNUNG_OK = 'Fahrer-Abrechnung gedruckt.';
 export const TEXT_ABRECHNUNG_FEHLER = 'Fahrer-Abrechnung konnte nicht gedruckt werden – Drucker prüfen.';
 
-function istObjekt(wert) {
-  return wert !== null && typeof wert === 'object' && !Array.isArray(wert);
-}
-
-/** The Service's print settings, with the defaults for any field it left out. */
-function druckerAus(wert) {
-  return { ...DRUCKER_STANDARD, ...wert };
-}
-
 function fahrerAus(wert) {
   if (!istObjekt(wert)) return { ...FAHRER_STANDARD, liste: [] };
   const fahrer = { ...FAHRER_STANDARD, ...wert };
-  fahrer.liste = Array.isArray(wert.liste) ? wert.liste : [];
+  const liste = Array.isArray(wert.liste) ? wert.liste : [];
+  fahrer.liste = liste.filter(istObjekt);
+  if (fahrer.liste.length < liste.length) {
+    umgebung.konsole.warn(`Dienst: ${liste.length - fahrer.liste.length} ungültige(r) Fahrer verworfen`);
+  }
   return fahrer;
 }
 
@@ -41,16 +41,18 @@ function fahrerUebernehmen(wert) {
   hakenRufen('fahrerAufBonSetzen', stationsZustand.fahrer.aufBon === true);
 }
 
-function kasseAnbieten(b) {
+function schrittRufen(text, haken, b) {
   try {
-    hakenRufen('kassenEinreihen', b);
+    hakenRufen(haken, b);
   } catch (fehler) {
-    umgebung.konsole.error('Kassenübergabe fehlgeschlagen', fehler);
+    umgebung.konsole.error(text, fehler);
   }
 }
 
-function speichernBestellung(b) {
-  stationsZustand.bestellungen.set(b.id, b);
+/** An order the Service sent again whole (greeting, status update): register hand-off and print. */
+function wiederGekommen(b) {
+  schrittRufen('Kassenübergabe fehlgeschlagen', 'kassenEinreihen', b);
+  schrittRufen('Nachgeholter Druck fehlgeschlagen', 'annahmeNachholen', b);
 }
 
 /**
@@ -71,7 +73,7 @@ const REGELN = {
   bestellung: neueBestellung,
   'bestellung.status': statusAenderung,
   einstellungen: (n) => {
-    if (istObjekt(n.drucker)) stationsZustand.drucker = druckerAus(n.drucker);
+    if (istObjekt(n.drucker)) druckerUebernehmen(n.drucker);
   },
   fahrer: (n) => fahrerUebernehmen(n.fahrer),
   fahrerAbrechnung: abrechnungDrucken,
@@ -85,32 +87,28 @@ const REGELN = {
 
 async function begruessung(n) {
   const z = stationsZustand;
-  if (istObjekt(n.drucker)) z.drucker = druckerAus(n.drucker);
+  if (istObjekt(n.drucker)) druckerUebernehmen(n.drucker);
   fahrerUebernehmen(n.fahrer);
   z.pause = typeof n.pause === 'boolean' ? n.pause : null;
   z.logoUrl = typeof n.logoUrl === 'string' && n.logoUrl !== '' ? n.logoUrl : null;
 
   if (Array.isArray(n.bestellungen)) {
-    bestellungenErsetzen(n.bestellungen);
+    bestellungenUebernehmen(n.bestellungen);
   } else {
     umgebung.konsole.warn('Dienst: Begrüßung ohne Bestellliste – Bestellungen bleiben wie sie sind');
   }
 
-  if (z.gewaehlt != null && !z.bestellungen.has(z.gewaehlt)) z.gewaehlt = null;
-  if (z.erinnerung != null && z.bestellungen.get(z.erinnerung)?.status !== 'ANGENOMMEN') z.erinnerung = null;
   await namenAbgleichen(n);
 }
 
-function bestellungenErsetzen(liste) {
+function bestellungenUebernehmen(liste) {
   const z = stationsZustand;
   const vorher = new Set(z.bestellungen.keys());
   const gueltig = liste.filter(bestellungGueltig);
   if (gueltig.length < liste.length) {
     umgebung.konsole.warn(`Dienst: ${liste.length - gueltig.length} ungültige Bestellung(en) in der Begrüßung verworfen`);
   }
-  z.bestellungen = new Map();
-  for (const b of gueltig) speichernBestellung(b);
-  for (const b of gueltig) kasseAnbieten(b);
+  for (const b of bestellungenErsetzen(gueltig)) wiederGekommen(b);
   if (vorher.size === 0) return;
   const n = [...z.bestellungen.keys()].filter((id) => !vorher.has(id)).length;
   if (n > 0) meldungZeigen(`${n} Bestellung(en) nach der Unterbrechung nachgeladen.`, 10000);
@@ -121,14 +119,7 @@ async function namenAbgleichen(n) {
   if (!istGekoppelt()) return;
   const restaurantName = typeof n.restaurant?.name === 'string' ? n.restaurant.name : k.restaurantName;
   const geraetName = typeof n.geraet?.name === 'string' ? n.geraet.name : k.geraetName;
-  if (restaurantName === k.restaurantName && geraetName === k.geraetName) return;
-  const neu = { ...k, restaurantName, geraetName };
-  stationsZustand.kopplung = neu;
-  try {
-    await kopplungSpeichern(neu);
-  } catch (fehler) {
-    umgebung.konsole.warn(`Kopplung nicht gespeichert: ${fehler?.message ?? fehler}`);
-  }
+  await kopplungNamenSetzen(restaurantName, geraetName);
 }
 
 function neueBestellung(n) {
@@ -136,19 +127,18 @@ function neueBestellung(n) {
   const b = n.bestellung;
   if (!bestellungGueltig(b)) return;
   if (z.bestellungen.has(b.id) && b.status !== 'NEU') return;
-  speichernBestellung(b);
+  bestellungSpeichern(b);
   if (b.status !== 'NEU') return;
-  z.popupVerborgen = null;
-  z.erinnerung = null;
-  if (z.ansicht === 'liste') z.gewaehlt = b.id;
+  // The pop-up shows again; a showing reminder gives way (erinnerungPruefen) until it is answered.
+  popupVerbergen(null);
+  if (z.ansicht === 'liste') bestellungWaehlen(b.id);
 }
 
 async function statusAenderung(n) {
   const z = stationsZustand;
   const b = n.bestellung;
   if (!bestellungGueltig(b)) return;
-  speichernBestellung(b);
-  kasseAnbieten(b);
+  wiederGekommen(bestellungSpeichern(b));
   if (z.erinnerung === b.id && b.status !== 'ANGENOMMEN') await hakenRufen('erinnerungBeenden', 'erledigt');
 }
 

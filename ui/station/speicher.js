@@ -3,6 +3,7 @@
 // says, so an old or damaged entry can never stop the station from starting.
 
 import { umgebung } from './umgebung.js';
+import { istObjekt } from './pruefen.js';
 
 export const SCHLUESSEL = Object.freeze({
   kopplung: 'kopplung',
@@ -56,10 +57,6 @@ function jsonLesen(schluessel) {
   } catch {
     return { da: false };
   }
-}
-
-function istObjekt(wert) {
-  return wert !== null && typeof wert === 'object' && !Array.isArray(wert);
 }
 
 /**

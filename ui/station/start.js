@@ -3,12 +3,13 @@
 // through their seams (haken.js).
 
 import { umgebung } from './umgebung.js';
-import { hostBefehle, fehlerText } from './host.js';
-import { SCHLUESSEL, druckerwahlLesen, erinnertLesen } from './speicher.js';
-import { fehlendeHaken, haken, hakenRufen } from './haken.js';
-import { istGekoppelt, neuZeichnen, stationsZustand } from './zustand.js';
-import { kopplungLaden } from './kopplung.js';
-import { verbindungAufbauen } from './verbindung.js';
+import { hostBefehle } from './host.js';
+import { SCHLUESSEL, druckerwahlLesen } from './speicher.js';
+import { fehlendeHaken, hakenRufen } from './haken.js';
+import { ersteAnsichtZeichnen, istGekoppelt, neuZeichnen, stationsZustand, thekendruckerEintragen } from './zustand.js';
+import { kopplungHolen } from './kopplung.js';
+import { verbindungAufbauen, verbindungNeuStarten } from './verbindung.js';
+import { nachrichtVerarbeiten } from './nachrichten.js';
 import { startfehlerZeigen } from './startfehler.js';
 
 /** Periods and first runs of the timers, in the order they are started. */
@@ -103,7 +104,7 @@ function timerStarten() {
   const update = () => schritt('Update-Prüfung fehlgeschlagen', () => hakenRufen('updatePruefen', false));
   einmal(TAKTE.ersteUpdatePruefung, update);
   alle(TAKTE.updatePruefung, update);
-  onlineAbmelden = umgebung.onlineBeobachten(() => stationsZustand.verbindung?.starten()) ?? null;
+  onlineAbmelden = umgebung.onlineBeobachten(verbindungNeuStarten) ?? null;
 }
 
 function warteschlangeGeaendert() {
@@ -125,51 +126,42 @@ async function programmversionLesen() {
   }
 }
 
-async function kopplungHolen() {
-  try {
-    stationsZustand.kopplung = await kopplungLaden();
-  } catch (fehler) {
-    umgebung.konsole.warn(`Kopplung konnte nicht geladen werden: ${fehlerText(fehler)}`);
-    stationsZustand.kopplung = null;
-  }
-}
-
 function druckerUebernehmen() {
-  const z = stationsZustand;
   const thekendrucker = druckerwahlLesen(SCHLUESSEL.drucker);
-  if (thekendrucker) {
-    z.drucker = { ...z.drucker, printerAddress: thekendrucker.address, printerName: thekendrucker.name };
-  }
-  z.kuechenDrucker = druckerwahlLesen(SCHLUESSEL.kuechendrucker);
+  if (thekendrucker) thekendruckerEintragen(thekendrucker);
+  stationsZustand.kuechenDrucker = druckerwahlLesen(SCHLUESSEL.kuechendrucker);
 }
 
 async function startSchritte() {
   const z = stationsZustand;
   await programmversionLesen();
   await kopplungHolen();
-  z.erinnert = erinnertLesen();
   druckerUebernehmen();
   hakenRufen('warteschlangeBeobachten', warteschlangeGeaendert);
   await hakenRufen('lautstaerkeAktualisieren');
   hostBefehle.wachModus(z.app.bildschirmAn === true).catch(() => {});
   if (istGekoppelt()) {
     await hakenRufen('warteschlangeWiederherstellen');
-    verbindungAufbauen();
+    verbindungAufbauen(nachrichtVerarbeiten);
   }
   await hakenRufen('kasseStarten', kasseGeaendert);
   timerStarten();
-  neuZeichnen();
+  ersteAnsichtZeichnen();
 }
 
-/** Starts the station once the document has loaded. A failure ends in the start-up error display. */
+/**
+ * Starts the station once the document has loaded. A failure, or a part of the program that is
+ * not built in (an unfilled seam), ends in the start-up error display.
+ */
 export async function stationStarten() {
   const fehlend = fehlendeHaken();
-  if (fehlend.length > 0) umgebung.konsole.info(`Noch nicht eingebaut: ${fehlend.join(', ')}`);
+  if (fehlend.spaeter.length > 0) umgebung.konsole.info(`Noch nicht eingebaut: ${fehlend.spaeter.join(', ')}`);
   try {
+    if (fehlend.pflicht.length > 0) throw new Error(`Programmteile fehlen: ${fehlend.pflicht.join(', ')}`);
     await startSchritte();
   } catch (fehler) {
     umgebung.konsole.error('Die App konnte nicht starten', fehler);
-    (haken.startfehlerZeigen ?? startfehlerZeigen)(fehler);
+    startfehlerZeigen(fehler);
   }
 }
 

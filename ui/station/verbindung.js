@@ -1,12 +1,11 @@
-// Creates the station's one Service connection from the pairing and wires it to the state.
+// The station's one Service connection, made from the pairing and wired to the state. This
+// module alone writes `verbindung`, `verbindungszustand` and `getrenntSeit`. It hands each
+// message to the dispatcher it is given, so that the modules the dispatcher needs (the pairing
+// store's unpairing among them) can sit on top of it without an import cycle.
 
 import { umgebung } from './umgebung.js';
 import { DienstVerbindung } from './dienstverbindung.js';
-import { nachrichtVerarbeiten } from './nachrichten.js';
 import { neuZeichnen, stationsZustand } from './zustand.js';
-
-export { DienstVerbindung, dienstAdresse } from './dienstverbindung.js';
-export { nachrichtVerarbeiten } from './nachrichten.js';
 
 function zustandMelden(zustand) {
   const z = stationsZustand;
@@ -16,15 +15,21 @@ function zustandMelden(zustand) {
   neuZeichnen();
 }
 
-function weitergeben(nachricht) {
-  // The class does not wait for the dispatch; a failure in it must still leave a trace.
-  nachrichtVerarbeiten(nachricht).catch((fehler) => {
-    umgebung.konsole.error(`Nachricht „${nachricht.typ}“ konnte nicht verarbeitet werden`, fehler);
-  });
+function weiterreichen(verarbeiten) {
+  return (nachricht) => {
+    // The class does not wait for the dispatch; a failure in it must still leave a trace.
+    // Called at once, so each dispatch changes the store in the order the messages arrived.
+    (async () => verarbeiten(nachricht))().catch((fehler) => {
+      umgebung.konsole.error(`Nachricht „${nachricht.typ}“ konnte nicht verarbeitet werden`, fehler);
+    });
+  };
 }
 
-/** Replaces any existing connection with a new one for the current pairing and starts it. */
-export function verbindungAufbauen() {
+/**
+ * Replaces any existing connection with a new one for the current pairing and starts it.
+ * @param {(nachricht: object) => Promise<void>} verarbeiten the message dispatcher
+ */
+export function verbindungAufbauen(verarbeiten) {
   const z = stationsZustand;
   const k = z.kopplung;
   if (!k) return;
@@ -34,9 +39,22 @@ export function verbindungAufbauen() {
     k.geraeteschluessel,
     async () => null,
     `win-${z.appVersion}`,
-    weitergeben,
+    weiterreichen(verarbeiten),
     zustandMelden,
   );
   z.verbindung = verbindung;
   verbindung.starten();
+}
+
+/** Ends the connection for good (unpairing); a later pairing builds a new one. */
+export function verbindungBeenden() {
+  const z = stationsZustand;
+  const verbindung = z.verbindung;
+  z.verbindung = null;
+  verbindung?.beenden();
+}
+
+/** Connects at once if the connection is down ("Jetzt neu verbinden", the "online" event). */
+export function verbindungNeuStarten() {
+  stationsZustand.verbindung?.starten();
 }

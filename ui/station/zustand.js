@@ -4,12 +4,14 @@
 
 import { umgebung } from './umgebung.js';
 import { hostBefehle } from './host.js';
-import { ordnungNeue } from './bestellung.js';
+import { bestellungBereinigen, ordnungNeue } from './bestellung.js';
+import { hakenRufen } from './haken.js';
 import {
   APP_STANDARD,
   DRUCKOPTIONEN_STANDARD,
   SCHLUESSEL,
   TON_STANDARD,
+  erinnertLesen,
   gruppeLesen,
 } from './speicher.js';
 
@@ -29,56 +31,72 @@ export const FAHRER_STANDARD = Object.freeze({ modus: 'AUS', aufBon: false, list
 
 export const STANDARD_DAUER = 8000;
 
+// Every field with the module that writes it; everyone else only reads. A field written from
+// several places has its writer function in the owning module.
 function anfangswerte() {
   return {
+    // start.js
     appVersion: '0.1.0',
+    kuechenDrucker: null,
+    // kopplung.js (kopplungHolen, kopplungEinrichten, kopplungNamenSetzen, kopplungAufheben)
     kopplung: null,
+    // verbindung.js
     verbindung: null,
     verbindungszustand: 'getrennt',
     getrenntSeit: umgebung.jetzt(),
+    // this module: bestellungSpeichern, bestellungenErsetzen, bestellungWaehlen, popupVerbergen,
+    // druckerUebernehmen, thekendruckerEintragen, meldungZeigen/meldungSetzen
     bestellungen: new Map(),
+    gewaehlt: null,
+    popupVerborgen: null,
     drucker: { ...DRUCKER_STANDARD },
+    meldung: null,
+    // nachrichten.js
+    fahrer: { modus: 'AUS', aufBon: false, liste: [] },
+    pause: null,
+    logoUrl: null,
+    // alarm/alarmsteuerung.js
+    alarm: null,
+    lautstaerke: { stumm: false, pegel: 1 },
+    // alarm/erinnerung.js
+    erinnerung: null,
+    erinnert: erinnertLesen(),
+    schlummern: new Map(),
+    // aktionen/
+    minuten: 30,
+    sendet: new Set(),
+    ablehnGrund: new Map(),
+    fahrerWahl: null,
+    // druck/pruefung.js
+    druckerProblem: null,
+    // ansicht/
+    filter: 'offen',
+    ansicht: 'liste',
+    // Read from local storage here; the settings screen (being built) writes them.
     druckOptionen: gruppeLesen(SCHLUESSEL.druckoptionen, DRUCKOPTIONEN_STANDARD),
     ton: gruppeLesen(SCHLUESSEL.ton, TON_STANDARD),
     app: gruppeLesen(SCHLUESSEL.app, APP_STANDARD),
-    gewaehlt: null,
-    filter: 'offen',
-    minuten: 30,
-    ansicht: 'liste',
-    meldung: null,
-    popupVerborgen: null,
-    erinnerung: null,
-    erinnert: new Set(),
-    schlummern: new Map(),
+    // The settings screen's printer search and choice (being built in this wave).
     netzEingabe: { host: null, port: null },
-    kuechenDrucker: null,
     druckZiel: 'theke',
-    sendet: new Set(),
-    ablehnGrund: new Map(),
-    fahrer: { modus: 'AUS', aufBon: false, liste: [] },
-    fahrerWahl: null,
-    pause: null,
-    logoUrl: null,
-    lautstaerke: { stumm: false, pegel: 1 },
-    druckerProblem: null,
     windowsDrucker: null,
     netzFunde: null,
+    sucht: false,
+    // The register link's pairing (being built in this wave).
     tresiloAdresse: null,
     tresiloCode: '',
     tresiloFunde: null,
     tresiloSucht: false,
-    sucht: false,
+    // Autostart and updates (being built in this wave).
     autostart: null,
     update: null,
     updateLaeuft: false,
-    alarm: null,
   };
 }
 
 /** The one central state object; see `anfangswerte` for every field and its initial value. */
 export const stationsZustand = anfangswerte();
 
-let renderer = null;
 let meldungsTimer = null;
 // Each message gets a number; an expiry only clears the message it was started for.
 let meldungsNummer = 0;
@@ -93,14 +111,9 @@ export function zustandZuruecksetzen() {
   meldungsNummer++;
   meldungsTimer = null;
   letzterTrayStatus = '';
-  renderer = null;
+  gemeldeteAnzeigefehler.clear();
   for (const name of Object.keys(stationsZustand)) delete stationsZustand[name];
   Object.assign(stationsZustand, anfangswerte());
-}
-
-/** The screens register the function that rebuilds the view from the state. */
-export function rendererSetzen(fn) {
-  renderer = fn;
 }
 
 /** True while the station is paired with the Service. */
@@ -108,10 +121,87 @@ export function istGekoppelt() {
   return stationsZustand.kopplung != null;
 }
 
-/** Rebuilds the whole view from `stationsZustand`. Synchronous; errors reach the caller. */
-export function neuZeichnen() {
+// Causes of failed renders already in the log; a view that fails every 5 s is logged once.
+const gemeldeteAnzeigefehler = new Set();
+
+function anzeigefehlerMelden(fehler) {
+  const ursache = `${fehler?.name}: ${fehler?.message ?? fehler}`;
+  if (gemeldeteAnzeigefehler.has(ursache)) return;
+  if (gemeldeteAnzeigefehler.size >= 50) gemeldeteAnzeigefehler.clear();
+  gemeldeteAnzeigefehler.add(ursache);
+  umgebung.konsole.error('Anzeige fehlgeschlagen – die letzte Ansicht bleibt stehen', fehler);
+}
+
+/**
+ * Like `neuZeichnen`, but a failure reaches the caller: the first render of the start-up, where
+ * there is no earlier view to keep and the start-up error display takes over.
+ */
+export function ersteAnsichtZeichnen() {
   trayStatusMelden();
-  if (renderer) renderer(stationsZustand);
+  hakenRufen('ansichtZeichnen', stationsZustand);
+}
+
+/**
+ * Rebuilds the whole view from `stationsZustand` through the screens' seam. Synchronous. A view
+ * that cannot be built never reaches the caller (the connection, an action, a timer would stop
+ * half-way): the last good view stays, the cause is logged once, the next render tries again.
+ */
+export function neuZeichnen() {
+  try {
+    ersteAnsichtZeichnen();
+  } catch (fehler) {
+    anzeigefehlerMelden(fehler);
+  }
+}
+
+function bereinigt(b) {
+  const { bestellung, verworfen } = bestellungBereinigen(b);
+  if (verworfen > 0) {
+    umgebung.konsole.warn(`Dienst: Bestellung #${b.number ?? b.id}: ${verworfen} ungültige(r) Eintrag/Einträge verworfen`);
+  }
+  return bestellung;
+}
+
+/**
+ * Keeps an order as the Service sent it (new, or replacing the held one of the same id), without
+ * list entries nothing can use. Returns the order as kept.
+ */
+export function bestellungSpeichern(b) {
+  const gut = bereinigt(b);
+  stationsZustand.bestellungen.set(gut.id, gut);
+  return gut;
+}
+
+/**
+ * Replaces the whole order store (greeting, unpairing); a selection whose order is gone goes too.
+ * Returns the orders as kept.
+ */
+export function bestellungenErsetzen(liste) {
+  const z = stationsZustand;
+  const gut = liste.map(bereinigt);
+  z.bestellungen = new Map(gut.map((b) => [b.id, b]));
+  if (z.gewaehlt != null && !z.bestellungen.has(z.gewaehlt)) z.gewaehlt = null;
+  return gut;
+}
+
+/** Selects the order the detail pane shows (null: the tab's first). */
+export function bestellungWaehlen(id) {
+  stationsZustand.gewaehlt = id ?? null;
+}
+
+/** Hides the new-order pop-up while this order waits (null shows it again). */
+export function popupVerbergen(id) {
+  stationsZustand.popupVerborgen = id ?? null;
+}
+
+/** Takes the Service's print settings; fields it left out get their defaults. */
+export function druckerUebernehmen(service) {
+  stationsZustand.drucker = { ...DRUCKER_STANDARD, ...service };
+}
+
+/** Lays this PC's chosen counter printer ({address, name}) over the print settings. */
+export function thekendruckerEintragen(wahl) {
+  stationsZustand.drucker = { ...stationsZustand.drucker, printerAddress: wahl.address, printerName: wahl.name };
 }
 
 /** Shows one transient message for `dauer` ms; a newer message replaces it and its expiry. */

@@ -1,14 +1,15 @@
 import { test, afterEach } from 'node:test';
 import assert from 'node:assert/strict';
-import { beiNeuemDruckerProblem, druckerPruefen } from '../../../ui/druck/pruefung.js';
+import { druckerPruefen } from '../../../ui/druck/pruefung.js';
+import { hakenSetzen } from '../../../ui/station/haken.js';
 import { bonsEinreihen, warteschlangeEintraege } from '../../../ui/druck/warteschlange.js';
 import { stationsZustand } from '../../../ui/station/zustand.js';
 import { fehlschlag } from '../hilfen/host.js';
 import { bestellung } from '../bon/beispiel.js';
-import { THEKE_NETZ, aufraeumen, druckUmgebung, ruhe } from './hilfen.js';
+import { THEKE_NETZ, aufraeumen, druckUmgebung, ruhe } from '../hilfen/druck.js';
 
 afterEach(() => {
-  beiNeuemDruckerProblem(null);
+  hakenSetzen({ druckerWarnungZuruecksetzen: null });
   aufraeumen();
 });
 
@@ -43,7 +44,7 @@ test('with automatic printing off the check makes no host call and clears the pr
 test('a new problem is kept and re-arms the warning once; a lasting one does not', async () => {
   const u = druckUmgebung({ speicher: { drucker: THEKE_NETZ } });
   let neu = 0;
-  beiNeuemDruckerProblem(() => { neu += 1; });
+  hakenSetzen({ druckerWarnungZuruecksetzen: () => { neu += 1; } });
   u.bruecke.antworte('drucker_pruefen_netz', fehlschlag('Drucker: Deckel offen.'));
   await druckerPruefen();
   assert.equal(stationsZustand.druckerProblem, 'Drucker: Deckel offen.');

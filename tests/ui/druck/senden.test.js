@@ -5,7 +5,7 @@ import { bonErstellen } from '../../../ui/bon/thekenbon.js';
 import { testdruckErstellen } from '../../../ui/bon/testdruck.js';
 import { dokumentLesen } from '../../../sim/drucker/lesen.js';
 import { bestellung } from '../bon/beispiel.js';
-import { KUECHE_WIN, THEKE_NETZ, aufraeumen, druckUmgebung } from './hilfen.js';
+import { KUECHE_WIN, THEKE_NETZ, aufraeumen, druckUmgebung } from '../hilfen/druck.js';
 
 afterEach(aufraeumen);
 

@@ -6,7 +6,7 @@ import {
 } from '../../../ui/druck/warteschlange.js';
 import { dokumentLesen } from '../../../sim/drucker/lesen.js';
 import { bestellung } from '../bon/beispiel.js';
-import { KUECHE_WIN, START, THEKE_NETZ, aufraeumen, druckUmgebung, ruhe } from './hilfen.js';
+import { KUECHE_WIN, START, THEKE_NETZ, aufraeumen, druckUmgebung, ruhe } from '../hilfen/druck.js';
 
 const E = { printsEnabled: true, copies: 1, paperWidth: 80, mapsQr: true, kitchenFooter: true };
 const MIN = 60_000;
@@ -261,4 +261,55 @@ test('a saved queue that is not a JSON list restores nothing', async () => {
     await ruhe();
     assert.equal(warteschlangeEintraege().length, 0, text);
   }
+});
+
+/** Holds the print calls of `drucken_netz` until the test lets each one go; `los()` frees the oldest. */
+function angehalteneDrucke(u) {
+  const wartend = [];
+  u.bruecke.antworte('drucken_netz', (argumente) => new Promise((fertig) => {
+    wartend.push(() => {
+      u.gedruckt.push({ ...argumente, bytes: Buffer.from(argumente.daten, 'base64') });
+      fertig(null);
+    });
+  }));
+  return {
+    get anzahl() {
+      return wartend.length;
+    },
+    async los() {
+      wartend.shift()();
+      await ruhe();
+    },
+  };
+}
+
+test('printing again while copy 1 of 3 is in flight prints the other two, then the new receipt', async () => {
+  const u = druckUmgebung({ speicher: { drucker: THEKE_NETZ } });
+  const drucke = angehalteneDrucke(u);
+  const b = bestellung({ id: 'mehrfach' });
+  const erster = bonsEinreihen(b, 'R', { ...E, copies: 3 });
+  await ruhe();
+  const nachdruck = bonsEinreihen(b, 'R', { ...E, copies: 1 }, ['theke']);
+  while (drucke.anzahl > 0) await drucke.los();
+  await Promise.all([erster, nachdruck]);
+  assert.equal(u.gedruckt.length, 4, 'three copies and the reprint');
+  assert.equal(warteschlangeEintraege().length, 0);
+});
+
+test('the saved queue counts down after every copy, so a restart repeats at most the copy in flight', async () => {
+  const u = druckUmgebung({ speicher: { drucker: THEKE_NETZ } });
+  warteschlangeBeobachten(warteschlangeSichern);
+  const drucke = angehalteneDrucke(u);
+  const lauf = bonsEinreihen(bestellung({ id: 'kopien' }), 'R', { ...E, copies: 3 });
+  await ruhe();
+  const gespeichert = () => JSON.parse(u.speicher.getItem('druckwarteschlange'))[0].kopien;
+  assert.equal(gespeichert(), 3);
+  await drucke.los();
+  assert.equal(gespeichert(), 2, 'copy 1 is on paper');
+  await drucke.los();
+  assert.equal(gespeichert(), 1);
+  await drucke.los();
+  await lauf;
+  assert.equal(u.speicher.getItem('druckwarteschlange'), null);
+  assert.equal(u.gedruckt.length, 3);
 });

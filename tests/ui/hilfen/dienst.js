@@ -19,6 +19,7 @@ import { warteBis } from './warten.js';
 import { umgebungSetzen } from '../../../ui/station/umgebung.js';
 import { dienstStarten } from '../../../sim/dienst/index.js';
 import { verbindungAufbauen } from '../../../ui/station/verbindung.js';
+import { nachrichtVerarbeiten } from '../../../ui/station/nachrichten.js';
 import { stationsZustand, zustandZuruecksetzen } from '../../../ui/station/zustand.js';
 
 /**
@@ -47,7 +48,7 @@ export async function dienstUmgebung(optionen = {}) {
       const schluessel = dienst.geraetAnlegen(geraetName);
       stationsZustand.kopplung = { apiUrl: dienst.url, geraeteschluessel: schluessel, restaurantName, geraetName };
       const marke = dienst.marke();
-      verbindungAufbauen();
+      verbindungAufbauen(nachrichtVerarbeiten);
       await warteBis(() => stationsZustand.verbindungszustand === 'verbunden', { text: 'verbunden' });
       await dienst.warteAufNachricht('heartbeat', { ab: marke });
       return schluessel;

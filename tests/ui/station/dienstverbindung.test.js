@@ -216,7 +216,8 @@ test('an answer nobody waits for changes nothing but a refusal is still logged',
   const v = await verbunden();
   WS.letzter.empfangen({ typ: 'status.antwort', anfrageId: 'fremd', ok: false });
   WS.letzter.empfangen({ typ: 'status.antwort', anfrageId: 'fremd2', ok: true });
-  assert.deepEqual(umg.konsole.texte('warn'), ['Dienst lehnt Status ab: ']);
+  WS.letzter.empfangen({ typ: 'status.antwort', anfrageId: 'fremd3' });
+  assert.deepEqual(umg.konsole.texte('warn'), ['Dienst lehnt Status ab: '], 'only ok false is a refusal');
   assert.deepEqual(nachrichten, []);
   v.beenden();
 });
@@ -277,5 +278,15 @@ test('a socket error closes it and the close handler reconnects', async () => {
   assert.equal(v.zustand, 'getrennt');
   mock.timers.tick(1000);
   assert.equal(WS.alle.length, 2);
+  v.beenden();
+});
+
+test('a new order whose record is unusable is still acknowledged by its id, then dropped with a warning', async () => {
+  const v = await verbunden();
+  const ws = WS.letzter;
+  ws.empfangen({ typ: 'bestellung', bestellung: { id: 'o8', number: 8 } });
+  assert.deepEqual(ws.typen('empfangen'), [{ typ: 'empfangen', orderId: 'o8' }]);
+  assert.deepEqual(nachrichten, []);
+  assert.ok(umg.konsole.texte('warn').includes('Dienst: bestellung ohne gültige Bestellung verworfen'));
   v.beenden();
 });

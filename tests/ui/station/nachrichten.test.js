@@ -3,8 +3,9 @@ import assert from 'node:assert/strict';
 import { testUmgebung, mikrotasks } from '../hilfen/umgebung.js';
 import { FalscheBruecke } from '../hilfen/host.js';
 import { FalscherWebSocket as WS } from '../hilfen/websocket.js';
-import { nachrichtVerarbeiten, verbindungAufbauen } from '../../../ui/station/verbindung.js';
-import { rendererSetzen, stationsZustand as z, zustandZuruecksetzen } from '../../../ui/station/zustand.js';
+import { verbindungAufbauen } from '../../../ui/station/verbindung.js';
+import { nachrichtVerarbeiten } from '../../../ui/station/nachrichten.js';
+import { stationsZustand as z, zustandZuruecksetzen } from '../../../ui/station/zustand.js';
 import { hakenSetzen, hakenZuruecksetzen } from '../../../ui/station/haken.js';
 
 let umg;
@@ -26,7 +27,7 @@ beforeEach(() => {
     alarmAbgleichen: merken('alarmAbgleichen'),
     erinnerungBeenden: merken('erinnerungBeenden'),
   });
-  rendererSetzen(() => aufrufe.push(['neuZeichnen']));
+  hakenSetzen({ ansichtZeichnen: () => aufrufe.push(['neuZeichnen']) });
 });
 afterEach(() => {
   z.verbindung?.beenden();
@@ -79,13 +80,12 @@ test('a greeting after a reconnect reports orders it brought for 10 s', async ()
   assert.equal(z.meldung, null);
 });
 
-test('the greeting drops a selection and a reminder whose order is gone or moved on', async () => {
+test('the greeting drops a selection whose order is gone and lets the reminders look again', async () => {
   z.bestellungen.set('a', b('a', 'ANGENOMMEN'));
   z.gewaehlt = 'weg';
-  z.erinnerung = 'a';
   await nachrichtVerarbeiten(hallo([b('a', 'UNTERWEGS')]));
   assert.equal(z.gewaehlt, null);
-  assert.equal(z.erinnerung, null);
+  assert.ok(aufrufe.some(([n]) => n === 'erinnerungPruefen'));
   assert.ok(!aufrufe.some(([n]) => n === 'erinnerungBeenden'), 'the reminder is not marked done');
 });
 
@@ -112,15 +112,13 @@ test('changed names in the greeting are taken into the pairing and stored with t
 test('a new order is stored unless it has moved on, and takes the pop-up and selection', async () => {
   z.bestellungen.set('a', b('a', 'ANGENOMMEN'));
   z.popupVerborgen = 'x';
-  z.erinnerung = 'a';
   await nachrichtVerarbeiten({ typ: 'bestellung', bestellung: b('a', 'ZAHLUNG_OFFEN') });
   assert.equal(z.bestellungen.get('a').status, 'ANGENOMMEN', 'an order that moved on is not set back');
-  assert.equal(z.erinnerung, 'a');
   await nachrichtVerarbeiten({ typ: 'bestellung', bestellung: b('bb', 'ZAHLUNG_OFFEN') });
   assert.equal(z.bestellungen.get('bb').status, 'ZAHLUNG_OFFEN');
   assert.equal(z.gewaehlt, null);
   await nachrichtVerarbeiten({ typ: 'bestellung', bestellung: b('ccc') });
-  assert.deepEqual([z.popupVerborgen, z.erinnerung, z.gewaehlt], [null, null, 'ccc']);
+  assert.deepEqual([z.popupVerborgen, z.gewaehlt], [null, 'ccc']);
   z.ansicht = 'einstellungen';
   await nachrichtVerarbeiten({ typ: 'bestellung', bestellung: b('dddd') });
   assert.equal(z.gewaehlt, 'ccc', 'the settings screen keeps its selection');
@@ -199,7 +197,7 @@ test('"entfernt" unpairs with its message and leaves settings alone', async () =
   z.bestellungen.set('a', b('a'));
   z.erinnert.add('x');
   z.pause = true;
-  verbindungAufbauen();
+  verbindungAufbauen(nachrichtVerarbeiten);
   const verbindung = z.verbindung;
   WS.letzter.oeffnen();
   await nachrichtVerarbeiten({ typ: 'entfernt' });
@@ -221,7 +219,7 @@ test('verbindungAufbauen reports states into the station and keeps getrenntSeit'
   z.kopplung = { ...KOPPLUNG };
   z.appVersion = '2.0.0';
   z.getrenntSeit = null;
-  verbindungAufbauen();
+  verbindungAufbauen(nachrichtVerarbeiten);
   assert.equal(z.verbindungszustand, 'verbinde');
   assert.equal(z.getrenntSeit, Date.now());
   mock.timers.tick(5000);
@@ -233,7 +231,7 @@ test('verbindungAufbauen reports states into the station and keeps getrenntSeit'
   WS.letzter.schliessen(1006);
   assert.equal(z.getrenntSeit, Date.now());
   const erste = z.verbindung;
-  verbindungAufbauen();
+  verbindungAufbauen(nachrichtVerarbeiten);
   assert.equal(erste.beendet, true, 'a second call ends the first connection');
   assert.notEqual(z.verbindung, erste);
 });

@@ -1,11 +1,12 @@
 import { test, beforeEach, afterEach, mock } from 'node:test';
 import assert from 'node:assert/strict';
 import { testUmgebung, mikrotasks } from '../hilfen/umgebung.js';
+import { umgebungSetzen } from '../../../ui/station/umgebung.js';
 import { FalscheBruecke, fehlschlag } from '../hilfen/host.js';
 import { FalscherWebSocket as WS } from '../hilfen/websocket.js';
 import { stationAnhalten, stationStarten } from '../../../ui/station/start.js';
-import { rendererSetzen, stationsZustand as z, zustandZuruecksetzen } from '../../../ui/station/zustand.js';
-import { hakenSetzen, hakenZuruecksetzen } from '../../../ui/station/haken.js';
+import { stationsZustand as z, zustandZuruecksetzen } from '../../../ui/station/zustand.js';
+import { NOCH_NICHT_GEBAUT, haken, hakenSetzen, hakenZuruecksetzen } from '../../../ui/station/haken.js';
 
 let umg;
 let protokoll;
@@ -31,7 +32,9 @@ function vorbereiten({ speicher = {}, bruecke = new FalscheBruecke() } = {}) {
     alarmAbgleichen: merken('alarmAbgleichen'),
     erinnerungPruefen: merken('erinnerungPruefen'),
   });
-  rendererSetzen(() => protokoll.push(['neuZeichnen']));
+  // Every other seam is filled too, as ui/main.js fills them; an unfilled one stops the start.
+  for (const name of Object.keys(haken)) if (haken[name] == null) hakenSetzen({ [name]: () => undefined });
+  hakenSetzen({ ansichtZeichnen: () => protokoll.push(['neuZeichnen']) });
 }
 
 const GEKOPPELT = { kopplung: '{"apiUrl":"ws://127.0.0.1:9","restaurantName":"R","geraetName":"G"}' };
@@ -219,40 +222,8 @@ test('the register listener renders only on the settings screen', async () => {
   assert.deepEqual(namen(), ['neuZeichnen']);
 });
 
-test('an error in the first render shows the start-up error display and the timers keep running', async () => {
-  vorbereiten();
-  const fehler = new Error('Renderer kaputt');
-  const gezeigt = [];
-  rendererSetzen(() => {
-    throw fehler;
-  });
-  hakenSetzen({ startfehlerZeigen: (f) => gezeigt.push(f) });
-  await stationStarten();
-  assert.deepEqual(gezeigt, [fehler]);
-  assert.ok(umg.konsole.texte('error').includes('Die App konnte nicht starten'));
-  const vorher = umg.bruecke.befehle('lebenszeichen').length;
-  rendererSetzen(null);
-  mock.timers.tick(10000);
-  assert.equal(umg.bruecke.befehle('lebenszeichen').length, vorher + 1);
-});
-
-test('missing seams are named once and their steps skipped', async () => {
-  umg = testUmgebung({ bruecke: new FalscheBruecke() });
-  zustandZuruecksetzen();
-  hakenZuruecksetzen();
-  await stationStarten();
-  const zeile = umg.konsole.texte('info').find((t) => t.startsWith('Noch nicht eingebaut: '));
-  assert.ok(zeile.includes('alarmAbgleichen'));
-  mock.timers.tick(60000);
-  await mikrotasks();
-  assert.deepEqual(umg.konsole.texte('error'), []);
-});
-
-test('the built-in start-up error display shows heading, message with stack, and reloads', async () => {
-  const { startfehlerText, startfehlerZeigen } = await import('../../../ui/station/startfehler.js');
-  const fehler = new Error('kaputt');
-  assert.equal(startfehlerText(fehler), `kaputt\n${fehler.stack}`);
-  assert.equal(startfehlerText('nur Text'), 'nur Text');
+// A document with just the application area, enough for the start-up error display.
+function startfehlerDokument() {
   const knoten = (tag) => ({
     tag, className: '', textContent: '', kinder: [], hoerer: {},
     append(...k) { this.kinder.push(...k); },
@@ -260,7 +231,56 @@ test('the built-in start-up error display shows heading, message with stack, and
     addEventListener(art, fn) { this.hoerer[art] = fn; },
   });
   const app = knoten('div');
-  const dokument = { getElementById: (id) => (id === 'app' ? app : null), createElement: knoten };
+  return { app, dokument: { getElementById: (id) => (id === 'app' ? app : null), createElement: knoten } };
+}
+
+function gezeigterStartfehler(app) {
+  const [block] = app.kinder;
+  assert.equal(block?.className, 'startfehler');
+  return block.kinder[1].textContent;
+}
+
+test('an error in the first render shows the start-up error display and the timers keep running', async () => {
+  vorbereiten();
+  const { app, dokument } = startfehlerDokument();
+  umgebungSetzen({ dokument });
+  const fehler = new Error('Renderer kaputt');
+  hakenSetzen({ ansichtZeichnen: () => {
+    throw fehler;
+  } });
+  await stationStarten();
+  assert.ok(gezeigterStartfehler(app).startsWith('Renderer kaputt\n'));
+  assert.ok(umg.konsole.texte('error').includes('Die App konnte nicht starten'));
+  const vorher = umg.bruecke.befehle('lebenszeichen').length;
+  hakenSetzen({ ansichtZeichnen: null });
+  mock.timers.tick(10000);
+  assert.equal(umg.bruecke.befehle('lebenszeichen').length, vorher + 1);
+});
+
+test('an unfilled seam stops the start with a message naming it; seams not built yet are only named', async () => {
+  vorbereiten();
+  const { app, dokument } = startfehlerDokument();
+  umgebungSetzen({ dokument });
+  hakenSetzen({ alarmAbgleichen: null, erinnerungPruefen: null });
+  for (const name of NOCH_NICHT_GEBAUT) hakenSetzen({ [name]: null });
+  await stationStarten();
+  assert.ok(gezeigterStartfehler(app).startsWith('Programmteile fehlen: alarmAbgleichen, erinnerungPruefen\n'));
+  assert.equal(WS.alle.length, 0, 'nothing started');
+  assert.deepEqual(umg.konsole.texte('info').filter((t) => t.startsWith('Noch nicht eingebaut: ')),
+    [`Noch nicht eingebaut: ${NOCH_NICHT_GEBAUT.join(', ')}`]);
+
+  vorbereiten();
+  for (const name of NOCH_NICHT_GEBAUT) hakenSetzen({ [name]: null });
+  await stationStarten();
+  assert.deepEqual(umg.konsole.texte('error'), [], 'seams not built yet do not stop the start');
+});
+
+test('the built-in start-up error display shows heading, message with stack, and reloads', async () => {
+  const { startfehlerText, startfehlerZeigen } = await import('../../../ui/station/startfehler.js');
+  const fehler = new Error('kaputt');
+  assert.equal(startfehlerText(fehler), `kaputt\n${fehler.stack}`);
+  assert.equal(startfehlerText('nur Text'), 'nur Text');
+  const { app, dokument } = startfehlerDokument();
   const umgebung = testUmgebung({ dokument });
   startfehlerZeigen(fehler);
   const [block] = app.kinder;

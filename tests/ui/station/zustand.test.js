@@ -8,12 +8,12 @@ import {
   neuZeichnen,
   neueBestellungen,
   popupBestellung,
-  rendererSetzen,
   stationsZustand as z,
   trayStatusMelden,
   wirksameDruckeinstellungen,
   zustandZuruecksetzen,
 } from '../../../ui/station/zustand.js';
+import { hakenSetzen } from '../../../ui/station/haken.js';
 
 let umg;
 beforeEach(() => {
@@ -68,7 +68,7 @@ test('wirksameDruckeinstellungen takes local overrides only where they are set',
 
 test('a second message replaces the first and runs for its own full time', () => {
   const renders = [];
-  rendererSetzen((s) => renders.push(s.meldung));
+  hakenSetzen({ ansichtZeichnen: (s) => renders.push(s.meldung) });
   meldungZeigen('eins', 8000);
   mock.timers.tick(5000);
   meldungZeigen('zwei', 8000);

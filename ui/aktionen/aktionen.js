@@ -1,17 +1,19 @@
-// What staff do with an order: accept, decline, move on, delay, pick a driver, report a missing
-// ID, print again. The Service owns every status, so each action is a request whose answer
-// decides what the station shows; nothing here changes an order's status by itself.
+// What staff do with an order: accept, decline, delay, report a missing ID, print again (moving
+// on with a driver is fahrer.js). The Service owns every status, so each action is a request
+// whose answer decides what the station shows; nothing here changes an order's status by itself.
 
-import { umgebung } from './umgebung.js';
-import { altersgrenze } from './bestellung.js';
+import { umgebung } from '../station/umgebung.js';
+import { altersgrenze } from '../station/bestellung.js';
+import { hakenSetzen } from '../station/haken.js';
+import { antwortAbwarten } from './anfrage.js';
 import {
   istGekoppelt,
   meldungZeigen,
   neuZeichnen,
   stationsZustand,
   wirksameDruckeinstellungen,
-} from './zustand.js';
-import { alarmAbgleichen } from './alarmsteuerung.js';
+} from '../station/zustand.js';
+import { alarmAbgleichen } from '../alarm/alarmsteuerung.js';
 import { bonsEinreihen } from '../druck/warteschlange.js';
 
 /** Delivery times staff can choose for an acceptance, in minutes. */
@@ -51,9 +53,6 @@ export const TEXTE = Object.freeze({
   statusUnbestaetigt: (n) =>
     `Keine Bestätigung vom Server für #${n} – bitte prüfen und gegebenenfalls noch einmal klicken.`,
   grundFehlt: 'Bitte zuerst den Grund für die Ablehnung wählen.',
-  fahrerKeineVerbindung: (n) => `Keine Verbindung zum Server – Fahrer für #${n} wurde NICHT gespeichert.`,
-  fahrerAbgelehnt: 'Fahrer konnte nicht gespeichert werden.',
-  fahrerUnbestaetigt: (n) => `Keine Bestätigung vom Server für #${n} – bitte prüfen.`,
   ausweisKeineVerbindung: 'Keine Verbindung – bitte im Dashboard erfassen.',
   bonGeschickt: (n) => `Bon #${n} an den Drucker geschickt.`,
   kuechenbonGeschickt: (n) => `Küchenbon #${n} an den Drucker geschickt.`,
@@ -79,13 +78,39 @@ function zusatzfelder(extra) {
   return felder;
 }
 
-function speichern(b) {
-  if (b) stationsZustand.bestellungen.set(b.id, b);
-}
-
 /** The order as the station holds it now, or the given one when it is no longer held. */
 function aktuell(b) {
   return stationsZustand.bestellungen.get(b.id) ?? b;
+}
+
+/**
+ * Asks the Service to set an order's status and takes the order as the Service returns it.
+ * Resolves "ok" when the Service confirmed (or a status update showed the change), "verloren" when
+ * the answer never came, else "nein"; every failure has already been shown when it resolves.
+ */
+async function statusAnfrage(bestellung, status, extra) {
+  const z = stationsZustand;
+  const id = bestellung.id;
+  if (z.sendet.has(id)) return 'nein';
+
+  const felder = zusatzfelder(extra);
+  const warten = z.verbindung ? z.verbindung.statusAnfragen({ orderId: id, status, ...felder }) : false;
+  if (warten === false) {
+    meldungZeigen(TEXTE.statusKeineVerbindung(bestellung.number), DAUER.keineVerbindung);
+    return 'nein';
+  }
+
+  const antwort = await antwortAbwarten(id, warten);
+  if (antwort?.ok) return 'ok';
+  if (antwort) {
+    meldungZeigen(antwort.text || TEXTE.statusAbgelehnt, DAUER.abgelehnt);
+    return 'nein';
+  }
+  // The answer is lost; a status update that arrived meanwhile still tells what the Service did.
+  // A delay keeps the status, so only its own answer can confirm it.
+  if (felder.aktion !== 'verzoegern' && z.bestellungen.get(id)?.status === status) return 'ok';
+  meldungZeigen(TEXTE.statusUnbestaetigt(bestellung.number), DAUER.unbestaetigt);
+  return 'verloren';
 }
 
 /**
@@ -97,37 +122,7 @@ function aktuell(b) {
  * @param {{minuten?: number, aktion?: string, grund?: string, fahrerId?: string}} [extra]
  */
 export async function statusSetzen(bestellung, status, extra = {}) {
-  const z = stationsZustand;
-  const id = bestellung.id;
-  if (z.sendet.has(id)) return false;
-
-  const felder = zusatzfelder(extra);
-  const warten = z.verbindung ? z.verbindung.statusAnfragen({ orderId: id, status, ...felder }) : false;
-  if (warten === false) {
-    meldungZeigen(TEXTE.statusKeineVerbindung(bestellung.number), DAUER.keineVerbindung);
-    return false;
-  }
-
-  z.sendet.add(id);
-  let antwort;
-  try {
-    neuZeichnen();
-    antwort = await warten;
-  } finally {
-    z.sendet.delete(id);
-  }
-
-  speichern(antwort?.bestellung);
-  if (antwort?.ok) return true;
-  if (antwort) {
-    meldungZeigen(antwort.text || TEXTE.statusAbgelehnt, DAUER.abgelehnt);
-    return false;
-  }
-  // The answer is lost; a status update that arrived meanwhile still tells what the Service did.
-  // A delay keeps the status, so only its own answer can confirm it.
-  if (felder.aktion !== 'verzoegern' && z.bestellungen.get(id)?.status === status) return true;
-  meldungZeigen(TEXTE.statusUnbestaetigt(bestellung.number), DAUER.unbestaetigt);
-  return false;
+  return (await statusAnfrage(bestellung, status, extra)) === 'ok';
 }
 
 /**
@@ -150,24 +145,46 @@ function druckfassung(b, abholung, minuten) {
   return kopie;
 }
 
+// Acceptances this station sent whose answer never came, by order id, with what the receipt
+// needs. Should the Service have taken one, the order comes back accepted (greeting or status
+// update) and is printed then, as a confirmed acceptance would have been.
+const unbestaetigteAnnahmen = new Map();
+
+function annahmeDrucken(b, abholung, minuten) {
+  const z = stationsZustand;
+  if (!istGekoppelt()) return;
+  // The queue reports its own progress and failures; nobody waits for the paper here.
+  bonsEinreihen(druckfassung(b, abholung, minuten), z.kopplung.restaurantName, wirksameDruckeinstellungen())
+    .catch((fehler) => umgebung.konsole.error('Bon konnte nicht eingereiht werden', fehler));
+}
+
 /** Accepts a new order (a delivery with the chosen `minuten`) and prints it once confirmed. */
 export async function bestellungAnnehmen(bestellung) {
-  const z = stationsZustand;
   const abholung = bestellung.type === 'ABHOLUNG';
-  const minuten = z.minuten;
+  const minuten = stationsZustand.minuten;
   const extra = abholung ? { aktion: 'annehmen' } : { minuten, aktion: 'annehmen' };
-  if (!(await statusSetzen(bestellung, 'ANGENOMMEN', extra))) {
+  const ergebnis = await statusAnfrage(bestellung, 'ANGENOMMEN', extra);
+  if (ergebnis === 'verloren') unbestaetigteAnnahmen.set(bestellung.id, { abholung, minuten });
+  if (ergebnis !== 'ok') {
     neuZeichnen();
     return;
   }
+  unbestaetigteAnnahmen.delete(bestellung.id);
   await alarmAbgleichen();
-  const druck = druckfassung(aktuell(bestellung), abholung, minuten);
-  if (istGekoppelt()) {
-    // The queue reports its own progress and failures; nobody waits for the paper here.
-    bonsEinreihen(druck, z.kopplung.restaurantName, wirksameDruckeinstellungen())
-      .catch((fehler) => umgebung.konsole.error('Bon konnte nicht eingereiht werden', fehler));
-  }
+  annahmeDrucken(aktuell(bestellung), abholung, minuten);
   neuZeichnen();
+}
+
+/**
+ * Looks at an order the Service sent again (greeting, status update): when this station's
+ * acceptance of it lost its answer and the order now is accepted, it is printed, once. An order
+ * still new waits for the next click; any other status ends the wait without paper.
+ */
+export function annahmeNachholen(b) {
+  const offen = unbestaetigteAnnahmen.get(b.id);
+  if (!offen || b.status === 'NEU') return;
+  unbestaetigteAnnahmen.delete(b.id);
+  if (b.status === 'ANGENOMMEN') annahmeDrucken(b, offen.abholung, offen.minuten);
 }
 
 /** Sets the delivery time for the next acceptance. */
@@ -211,108 +228,6 @@ export async function bestellungAblehnen(bestellung) {
     await alarmAbgleichen();
     neuZeichnen();
   }
-}
-
-/** True when a driver can be chosen for the order. */
-export function fahrerWahlMoeglich(bestellung) {
-  const fahrer = stationsZustand.fahrer;
-  return bestellung?.type === 'LIEFERUNG' && fahrer?.modus !== 'AUS' && Array.isArray(fahrer?.liste) &&
-    fahrer.liste.length > 0;
-}
-
-/** Moves an order on to `ziel`; asks for a driver first where one is wanted. */
-export function weiterschalten(bestellung, ziel) {
-  const z = stationsZustand;
-  const fahrerFragen = fahrerWahlMoeglich(bestellung) && !bestellung.fahrer &&
-    (ziel === 'UNTERWEGS' || z.fahrer.modus === 'PFLICHT');
-  if (fahrerFragen) {
-    z.fahrerWahl = { orderId: bestellung.id, ziel };
-    neuZeichnen();
-    return Promise.resolve();
-  }
-  return statusAnfordern(bestellung, ziel);
-}
-
-/** Opens the driver dialog to assign or change the driver without changing the status. */
-export function fahrerDialogOeffnen(bestellung) {
-  stationsZustand.fahrerWahl = { orderId: bestellung.id, ziel: 'zuweisen' };
-  neuZeichnen();
-}
-
-/** "Abbrechen" in the driver dialog: nothing is sent. */
-export function fahrerWahlAbbrechen() {
-  stationsZustand.fahrerWahl = null;
-  neuZeichnen();
-}
-
-/**
- * What the open driver dialog offers, or null when none is open (or its order is gone).
- * `ohneFahrer`: "Ohne Fahrer weiter"; `entfernen`: "Fahrer entfernen".
- */
-export function fahrerDialog() {
-  const z = stationsZustand;
-  const wahl = z.fahrerWahl;
-  const bestellung = wahl ? z.bestellungen.get(wahl.orderId) : null;
-  if (!bestellung) return null;
-  const pflicht = z.fahrer.modus === 'PFLICHT';
-  return {
-    bestellung,
-    ziel: wahl.ziel,
-    liste: z.fahrer.liste,
-    aktuell: bestellung.fahrer?.id ?? null,
-    ohneFahrer: wahl.ziel === 'UNTERWEGS' && !pflicht,
-    entfernen: wahl.ziel === 'zuweisen' && bestellung.fahrer != null &&
-      !(pflicht && (bestellung.status === 'UNTERWEGS' || bestellung.status === 'ERLEDIGT')),
-  };
-}
-
-/** The detail pane's driver line for a delivery, or null where drivers play no part. */
-export function fahrerZeile(bestellung) {
-  if (bestellung?.fahrer?.name) return `Fahrer: ${bestellung.fahrer.name}`;
-  if (!fahrerWahlMoeglich(bestellung)) return null;
-  return stationsZustand.fahrer.modus === 'PFLICHT' ? 'Fahrer: noch keiner (Pflicht)' : 'Fahrer: noch keiner';
-}
-
-/** Completes the driver dialog with a driver's id, or with none. */
-export async function fahrerUebernehmen(fahrerId) {
-  const z = stationsZustand;
-  const wahl = z.fahrerWahl;
-  z.fahrerWahl = null;
-  const bestellung = wahl ? z.bestellungen.get(wahl.orderId) : null;
-  if (!bestellung) {
-    neuZeichnen();
-    return;
-  }
-  if (wahl.ziel !== 'zuweisen') {
-    await statusSetzen(bestellung, wahl.ziel, fahrerId != null ? { fahrerId } : {});
-    neuZeichnen();
-    return;
-  }
-  await fahrerZuweisen(bestellung, fahrerId ?? null);
-  neuZeichnen();
-}
-
-async function fahrerZuweisen(bestellung, fahrerId) {
-  const z = stationsZustand;
-  const id = bestellung.id;
-  const warten = z.verbindung ? z.verbindung.fahrerAnfragen(id, fahrerId) : false;
-  if (warten === false) {
-    meldungZeigen(TEXTE.fahrerKeineVerbindung(bestellung.number), DAUER.fahrer);
-    return;
-  }
-  // A status request for the same order may be in flight; its guard must outlive this request.
-  const eigeneMarke = !z.sendet.has(id);
-  if (eigeneMarke) z.sendet.add(id);
-  let antwort;
-  try {
-    neuZeichnen();
-    antwort = await warten;
-  } finally {
-    if (eigeneMarke) z.sendet.delete(id);
-  }
-  speichern(antwort?.bestellung);
-  if (!antwort) meldungZeigen(TEXTE.fahrerUnbestaetigt(bestellung.number), DAUER.fahrer);
-  else if (!antwort.ok) meldungZeigen(antwort.text || TEXTE.fahrerAbgelehnt, DAUER.fahrer);
 }
 
 /**
@@ -372,3 +287,5 @@ export function kuechenbonNachdrucken(bestellung) {
   const einstellungen = { ...wirksameDruckeinstellungen(), printsEnabled: true };
   return nachdrucken(bestellung, 'kueche', einstellungen, TEXTE.kuechenbonGeschickt(bestellung.number));
 }
+
+hakenSetzen({ annahmeNachholen });

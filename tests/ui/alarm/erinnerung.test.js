@@ -1,12 +1,12 @@
 import { test, afterEach } from 'node:test';
 import assert from 'node:assert/strict';
-import { station, aufraeumen, ticken, ruhe, bestellung, iso, START, MINUTE, KOPPLUNG } from './hilfen.js';
+import { station, aufraeumen, ticken, ruhe, bestellung, iso, START, MINUTE, KOPPLUNG } from '../hilfen/station.js';
 import { stationsZustand as z, zustandZuruecksetzen } from '../../../ui/station/zustand.js';
 import { erinnertLesen } from '../../../ui/station/speicher.js';
 import { uhrzeitLokal } from '../../../ui/station/bestellung.js';
 import { stationsTakt } from '../../../ui/station/start.js';
-import { alarmsteuerungZuruecksetzen } from '../../../ui/station/alarmsteuerung.js';
-import { bestellungAnnehmen } from '../../../ui/station/aktionen.js';
+import { alarmsteuerungZuruecksetzen } from '../../../ui/alarm/alarmsteuerung.js';
+import { bestellungAnnehmen } from '../../../ui/aktionen/aktionen.js';
 import {
   erinnerungBeenden,
   erinnerungPruefen,
@@ -14,7 +14,7 @@ import {
   faelligeVorbestellung,
   faelligkeitText,
   istVorbestellung,
-} from '../../../ui/station/erinnerung.js';
+} from '../../../ui/alarm/erinnerung.js';
 
 afterEach(aufraeumen);
 
@@ -106,6 +106,18 @@ test('a due reminder selects its order and starts the reminder alarm, unless an 
   assert.equal(z.alarm, 'erinnerung');
   assert.deepEqual(s.befehle('alarm_starten'), [{ ton: 'klassik', lautstaerke: 1, systemAnheben: true, nachVorne: true }]);
   assert.ok(s.renders.length > 0);
+
+  // A showing reminder gives way to a new order and to unpairing, without being marked done.
+  z.bestellungen.set(neu.id, neu);
+  await erinnerungPruefen();
+  assert.equal(z.erinnerung, null, 'a new order arrived');
+  z.bestellungen.delete(neu.id);
+  await erinnerungPruefen();
+  assert.equal(z.erinnerung, r.id, 'back once the new order is answered');
+  z.kopplung = null;
+  await erinnerungPruefen();
+  assert.equal(z.erinnerung, null, 'unpaired');
+  assert.equal(z.erinnert.size, 0);
 });
 
 test('a new order during a reminder switches the alarm; after its acceptance the reminder comes back at the next tick', async () => {

@@ -2,11 +2,11 @@
 // shortly before its requested time. "Erledigt" is remembered across reloads (the last 500),
 // a snooze only until the document reloads.
 
-import { umgebung } from './umgebung.js';
-import { betragText, ordnungErinnerung, uhrzeitLokal } from './bestellung.js';
-import { hakenSetzen } from './haken.js';
-import { ERINNERT_GRENZE, erinnertSchreiben } from './speicher.js';
-import { istGekoppelt, neueBestellungen, neuZeichnen, stationsZustand } from './zustand.js';
+import { umgebung } from '../station/umgebung.js';
+import { betragText, ordnungErinnerung, uhrzeitLokal } from '../station/bestellung.js';
+import { hakenSetzen } from '../station/haken.js';
+import { ERINNERT_GRENZE, erinnertSchreiben } from '../station/speicher.js';
+import { bestellungWaehlen, istGekoppelt, neueBestellungen, neuZeichnen, stationsZustand } from '../station/zustand.js';
 import { alarmAbgleichen } from './alarmsteuerung.js';
 
 const MINUTE = 60000;
@@ -54,14 +54,28 @@ export function faelligeVorbestellung(bestellungen, erinnert, schlummern, jetzt)
   return kandidaten.sort(ordnungErinnerung)[0] ?? null;
 }
 
-/** Shows the due reminder, unless a new order waits, one already shows or the PC is unpaired. */
+// A showing reminder stays only while its order is accepted, no new order waits and the PC is
+// paired; otherwise it goes without being marked done, so it can come back later.
+function erinnerungGilt(z) {
+  return istGekoppelt() && neueBestellungen().length === 0 && z.bestellungen.get(z.erinnerung)?.status === 'ANGENOMMEN';
+}
+
+/**
+ * Brings the reminder in line with the state: drops a showing one whose grounds are gone, then
+ * shows the due one unless a new order waits, one already shows or the PC is unpaired. This
+ * module alone writes `erinnerung`, `erinnert` and `schlummern`.
+ */
 export async function erinnerungPruefen() {
   const z = stationsZustand;
-  if (z.erinnerung != null || !istGekoppelt() || neueBestellungen().length > 0) return;
+  if (z.erinnerung != null) {
+    if (erinnerungGilt(z)) return;
+    z.erinnerung = null;
+  }
+  if (!istGekoppelt() || neueBestellungen().length > 0) return;
   const b = faelligeVorbestellung(z.bestellungen, z.erinnert, z.schlummern, umgebung.jetzt());
   if (!b) return;
   z.erinnerung = b.id;
-  z.gewaehlt = b.id;
+  bestellungWaehlen(b.id);
   await alarmAbgleichen();
   neuZeichnen();
 }

@@ -9,7 +9,7 @@ import { FalscheBruecke } from '../hilfen/host.js';
 import { warteBis } from '../hilfen/warten.js';
 import { umgebungSetzen } from '../../../ui/station/umgebung.js';
 import { dienstStarten, TEXT_CODE_FALSCH } from '../../../sim/dienst/index.js';
-import { geraetKoppeln } from '../../../ui/station/kopplung.js';
+import { geraetKoppeln } from '../../../ui/station/geraetkopplung.js';
 import { meldungSetzen, stationsZustand as z, zustandZuruecksetzen } from '../../../ui/station/zustand.js';
 import { hakenZuruecksetzen } from '../../../ui/station/haken.js';
 

@@ -4,25 +4,21 @@
 import { test, beforeEach, afterEach, mock } from 'node:test';
 import assert from 'node:assert/strict';
 import WebSocket from 'ws';
-import { testUmgebung } from '../hilfen/umgebung.js';
+import { testUmgebung, mikrotasks } from '../hilfen/umgebung.js';
 import { FalscheBruecke } from '../hilfen/host.js';
 import { warteBis } from '../hilfen/warten.js';
-import { THEKE } from './hilfen.js';
+import { THEKE } from '../hilfen/station.js';
 import { umgebungSetzen } from '../../../ui/station/umgebung.js';
 import { dienstStarten } from '../../../sim/dienst/index.js';
 import { verbindungAufbauen } from '../../../ui/station/verbindung.js';
+import { nachrichtVerarbeiten } from '../../../ui/station/nachrichten.js';
 import { stationsZustand as z, zustandZuruecksetzen } from '../../../ui/station/zustand.js';
 import { uhrzeitBerlin } from '../../../ui/station/bestellung.js';
 import { warteschlangeZuruecksetzen } from '../../../ui/druck/warteschlange.js';
-import { alarmsteuerungZuruecksetzen } from '../../../ui/station/alarmsteuerung.js';
-import '../../../ui/station/erinnerung.js';
-import {
-  ablehnGrundWaehlen,
-  bestellungAblehnen,
-  bestellungAnnehmen,
-  fahrerUebernehmen,
-  weiterschalten,
-} from '../../../ui/station/aktionen.js';
+import { alarmsteuerungZuruecksetzen } from '../../../ui/alarm/alarmsteuerung.js';
+import '../../../ui/alarm/erinnerung.js';
+import { ablehnGrundWaehlen, bestellungAblehnen, bestellungAnnehmen } from '../../../ui/aktionen/aktionen.js';
+import { fahrerUebernehmen, weiterschalten } from '../../../ui/aktionen/fahrer.js';
 
 let dienst;
 let umg;
@@ -60,7 +56,7 @@ async function verbinden() {
   z.kopplung = { apiUrl: dienst.url, geraeteschluessel: schluessel, restaurantName: 'Pizzeria', geraetName: 'Kasse 1' };
   // Faked before connecting, so that every timer of the connection runs on the fake clock.
   mock.timers.enable({ apis: ['setTimeout', 'setInterval', 'Date'], now: Date.now() });
-  verbindungAufbauen();
+  verbindungAufbauen(nachrichtVerarbeiten);
   await warteBis(() => z.verbindungszustand === 'verbunden', { text: 'verbunden' });
 }
 
@@ -130,4 +126,37 @@ test('in PFLICHT mode a delivery is closed only with a driver, who reaches the S
   const gehalten = z.bestellungen.get(b.id);
   assert.equal(gehalten.status, 'ERLEDIGT');
   assert.equal(gehalten.fahrer.id, fahrer.id);
+});
+
+test('an acceptance whose answer the dropped line lost prints once the order comes back accepted, and only that one', async () => {
+  await verbinden();
+  const b = await neueBestellung();
+  const fremd = await neueBestellung();
+  dienst.antwortSetzen('nie');
+  const lauf = bestellungAnnehmen(b);
+  const anfrage = await dienst.warteAufNachricht('status');
+  // The Service takes the acceptance, then the line drops before its answer goes out.
+  const versprochen = new Date(Date.now() + 30 * 60000).toISOString();
+  dienst.bestellungen.set(b.id, { ...dienst.bestellungen.get(b.id), status: 'ANGENOMMEN', estimatedReadyAt: versprochen });
+  // Another station accepts the second order meanwhile.
+  dienst.bestellungen.set(fremd.id, { ...dienst.bestellungen.get(fremd.id), status: 'ANGENOMMEN', estimatedReadyAt: versprochen });
+  assert.equal(anfrage.orderId, b.id);
+  dienst.abbrechen();
+  await lauf;
+  assert.equal(z.meldung, `Keine Bestätigung vom Server für #${b.number} – bitte prüfen und gegebenenfalls noch einmal klicken.`);
+  assert.equal(bons().length, 0);
+
+  const ab = dienst.verbindungsZaehler;
+  mock.timers.tick(1000);
+  await dienst.warteAufVerbindung({ ab });
+  await warteBis(() => z.bestellungen.get(b.id)?.status === 'ANGENOMMEN' && z.alarm === null, { text: 'Begrüßung' });
+  await warteBis(() => bons().length === 1, { text: 'Bon gedruckt' });
+  assert.ok(bons()[0].includes(`#${b.number}`));
+  assert.ok(bons()[0].includes(`Lieferzeit: ca. ${uhrzeitBerlin(versprochen)}`));
+
+  // Later copies of the order print nothing more.
+  dienst.statusAendern(b.id, 'ANGENOMMEN', { note: 'Bitte klingeln' });
+  await warteBis(() => z.bestellungen.get(b.id).note === 'Bitte klingeln', { text: 'Statusmeldung' });
+  await mikrotasks(50);
+  assert.equal(bons().length, 1, 'printed once, and never for the order another station accepted');
 });

@@ -3,17 +3,19 @@
 // the station sent and answers them, or lets them time out.
 
 import { mock } from 'node:test';
-import { testUmgebung, mikrotasks } from '../hilfen/umgebung.js';
-import { FalscheBruecke } from '../hilfen/host.js';
-import { FalscherWebSocket as WS } from '../hilfen/websocket.js';
+import { testUmgebung, mikrotasks } from './umgebung.js';
+import { FalscheBruecke } from './host.js';
+import { FalscherWebSocket as WS } from './websocket.js';
 import { verbindungAufbauen } from '../../../ui/station/verbindung.js';
-import { rendererSetzen, stationsZustand as z, zustandZuruecksetzen } from '../../../ui/station/zustand.js';
+import { nachrichtVerarbeiten } from '../../../ui/station/nachrichten.js';
+import { stationsZustand as z, zustandZuruecksetzen } from '../../../ui/station/zustand.js';
+import { hakenSetzen } from '../../../ui/station/haken.js';
 import { warteschlangeZuruecksetzen } from '../../../ui/druck/warteschlange.js';
-import { alarmsteuerungZuruecksetzen } from '../../../ui/station/alarmsteuerung.js';
+import { alarmsteuerungZuruecksetzen } from '../../../ui/alarm/alarmsteuerung.js';
 import { stationAnhalten } from '../../../ui/station/start.js';
 // Loaded for their seams, as ui/main.js does.
-import '../../../ui/station/erinnerung.js';
-import '../../../ui/station/aktionen.js';
+import '../../../ui/alarm/erinnerung.js';
+import '../../../ui/aktionen/aktionen.js';
 
 /** 2025-03-05 12:00 UTC. */
 export const START = Date.UTC(2025, 2, 5, 12, 0);
@@ -63,12 +65,12 @@ export function station(optionen = {}) {
   warteschlangeZuruecksetzen();
   alarmsteuerungZuruecksetzen();
   const renders = [];
-  rendererSetzen((zustand) => renders.push({ sendet: [...zustand.sendet], meldung: zustand.meldung }));
+  hakenSetzen({ ansichtZeichnen: (zustand) => renders.push({ sendet: [...zustand.sendet], meldung: zustand.meldung }) });
   for (const b of optionen.bestellungen ?? []) z.bestellungen.set(b.id, b);
   let ws = null;
   if (optionen.gekoppelt !== false) {
     z.kopplung = { ...KOPPLUNG };
-    verbindungAufbauen();
+    verbindungAufbauen(nachrichtVerarbeiten);
     ws = WS.letzter;
     if (optionen.verbunden !== false) ws.oeffnen();
   }

@@ -1,13 +1,13 @@
 import { test, afterEach } from 'node:test';
 import assert from 'node:assert/strict';
-import { station, aufraeumen, ticken, ruhe, bestellung, START, MINUTE, KUECHE } from './hilfen.js';
+import { station, aufraeumen, ticken, ruhe, bestellung, START, MINUTE, KUECHE } from '../hilfen/station.js';
 import { fehlschlag } from '../hilfen/host.js';
-import { rendererSetzen, stationsZustand as z } from '../../../ui/station/zustand.js';
+import { stationsZustand as z } from '../../../ui/station/zustand.js';
 import { stationStarten, stationsTakt } from '../../../ui/station/start.js';
-import { haken } from '../../../ui/station/haken.js';
+import { hakenSetzen, haken } from '../../../ui/station/haken.js';
 import { bonsEinreihen } from '../../../ui/druck/warteschlange.js';
 import { druckerPruefen } from '../../../ui/druck/pruefung.js';
-import { bestellungAblehnen, bestellungAnnehmen, ablehnGrundWaehlen } from '../../../ui/station/aktionen.js';
+import { bestellungAblehnen, bestellungAnnehmen, ablehnGrundWaehlen } from '../../../ui/aktionen/aktionen.js';
 import {
   alarmAbgleichen,
   alarmNachstellen,
@@ -20,7 +20,7 @@ import {
   verbindungsWarnung,
   verbindungsWarnungAktiv,
   warntonSpielen,
-} from '../../../ui/station/alarmsteuerung.js';
+} from '../../../ui/alarm/alarmsteuerung.js';
 
 afterEach(aufraeumen);
 
@@ -148,7 +148,7 @@ test('the station tick warns after 30 s without connection: banner and tone, the
   s.bruecke.geheimnisse.set('geraeteschluessel', 'k1');
   await stationStarten();
   const banner = [];
-  rendererSetzen(() => banner.push(verbindungsWarnung()?.zusatz ?? null));
+  hakenSetzen({ ansichtZeichnen: () => banner.push(verbindungsWarnung()?.zusatz ?? null) });
   z.getrenntSeit = START + 1000; // the socket never opens
   const toene = () => s.befehle('ton_abspielen').length;
 

@@ -2,13 +2,12 @@
 // it (lost connection, printer trouble), and the warning about a silent PC. The sound itself is
 // the host's; this module only holds the decisions.
 
-import { umgebung } from './umgebung.js';
-import { fehlerText, hostBefehle } from './host.js';
-import { hakenSetzen } from './haken.js';
-import { TON_STANDARD } from './speicher.js';
-import { istGekoppelt, meldungZeigen, neueBestellungen, neuZeichnen, stationsZustand } from './zustand.js';
+import { umgebung } from '../station/umgebung.js';
+import { fehlerText, hostBefehle } from '../station/host.js';
+import { hakenSetzen } from '../station/haken.js';
+import { TON_STANDARD } from '../station/speicher.js';
+import { istGekoppelt, meldungZeigen, neueBestellungen, neuZeichnen, stationsZustand } from '../station/zustand.js';
 import { nochFrisch, warteschlangeEintraege } from '../druck/warteschlange.js';
-import { beiNeuemDruckerProblem } from '../druck/pruefung.js';
 
 export const WARNTON_ABSTAND_MS = 20000;
 export const WARNTON = Object.freeze({ ton: 'warnung', wiederholungen: 2, mindestLautstaerke: 0.6 });
@@ -201,13 +200,12 @@ export async function tonTesten() {
   neuZeichnen();
 }
 
-beiNeuemDruckerProblem(druckerWarnungZuruecksetzen);
-
 hakenSetzen({
   alarmAbgleichen,
   warntonSpielen,
   verbindungsWarnungAktiv,
   druckerWarnungPruefen,
+  druckerWarnungZuruecksetzen,
   lautstaerkeAktualisieren,
   lautstaerkeWarnung,
 });
