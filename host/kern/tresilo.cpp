@@ -16,7 +16,7 @@ using Uhr = std::chrono::steady_clock;
 
 // A register answer larger than this is not a booking answer; reading stops and the body counts
 // as unreadable, so a confused peer cannot fill the host's memory.
-constexpr std::size_t kGroessterInhalt = 8U * 1024U * 1024U;
+constexpr std::size_t kGroessterInhalt = std::size_t{8} * 1024 * 1024;
 
 // curl_global_init is not safe to race with the first easy handle of another thread; one
 // process-wide guard does it before the first request and undoes it at exit.

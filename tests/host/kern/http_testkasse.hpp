@@ -109,7 +109,8 @@ private:
                 gehalten_.push_back(fd);
                 continue;
             }
-            (void)!::write(fd, antwort_.data(), antwort_.size());
+            // A client that hangs up early must not take the test process down with SIGPIPE.
+            (void)!::send(fd, antwort_.data(), antwort_.size(), MSG_NOSIGNAL);
             if (art_ == Art::AnfangHalten) {
                 gehalten_.push_back(fd);
                 continue;

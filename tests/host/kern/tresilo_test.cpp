@@ -196,6 +196,16 @@ TEST(Tresilo, einInhaltDerAusbleibtOderAbbrichtGibtLeerenText) {
     EXPECT_EQ(antwort.wert().text, "");
 }
 
+TEST(Tresilo, einRiesigerInhaltWirdNichtGelesen) {
+    const std::string inhalt(9 * 1024 * 1024, 'x');
+    HttpTestkasse kasse("HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(inhalt.size()) + "\r\n\r\n" +
+                        inhalt);
+    auto antwort = tresiloAnfrage({kasse.adresse(), "/tresilo/v1/info", std::nullopt, std::nullopt});
+    ASSERT_TRUE(antwort.ok()) << antwort.fehler();
+    EXPECT_EQ(antwort.wert().status, 200);
+    EXPECT_EQ(antwort.wert().text, "");
+}
+
 TEST(Tresilo, eineKaputteAntwortIstEinAndererFehlerMitDerBeschreibungDesClients) {
     HttpTestkasse kasse("Das ist kein HTTP\r\n\r\n");
     auto antwort = tresiloAnfrage({kasse.adresse(), "/tresilo/v1/info", "geheim-1", std::nullopt});
