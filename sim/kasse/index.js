@@ -222,11 +222,12 @@ class KassenSimulator extends EventEmitter {
     if (art === 'gebucht') return fertig(senden(antwort, 200, 'application/json', koerper));
     const haelfte = Math.floor(koerper.length / 2);
     antwort.writeHead(200, { 'Content-Type': 'application/json', 'Content-Length': koerper.length });
-    antwort.write(koerper.subarray(0, haelfte));
     if (art === 'abbruch') {
-      antwort.socket?.destroy();
+      // Cut only once the start is on the wire, so the client sees a head and a broken body.
+      antwort.write(koerper.subarray(0, haelfte), () => antwort.socket?.destroy());
       return fertig(null);
     }
+    antwort.write(koerper.subarray(0, haelfte));
     this.#spaeter(this.langsamMs, () => antwort.end(koerper.subarray(haelfte)));
     return fertig(200);
   }
