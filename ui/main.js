@@ -9,6 +9,7 @@ import './druck/pruefung.js';
 import './alarm/alarmsteuerung.js';
 import './alarm/erinnerung.js';
 import './aktionen/aktionen.js';
+import './kasse/index.js';
 import './ansicht/index.js';
 
 stationStarten();

@@ -12,6 +12,7 @@
 #include "befehle.hpp"
 #include "gtk_hauptschleife.hpp"
 #include "hauptfenster.hpp"
+#include "kasse_befehle.hpp"
 #include "module.hpp"
 #include "protokoll.hpp"
 #include "startadressen_option.hpp"
@@ -108,6 +109,7 @@ int anwendungAusfuehren(int argc, char** argv) {
     eigeneBefehleEintragen(*host);
     druckBefehleEintragen(host->befehle);
     alarmBefehleEintragen(host->befehle, host->hauptschleife);
+    kasseBefehleEintragen(host->befehle);
 
     GtkApplication* anwendung = gtk_application_new(
         anwendungsId, automation ? G_APPLICATION_NON_UNIQUE : G_APPLICATION_DEFAULT_FLAGS);
