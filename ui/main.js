@@ -7,6 +7,7 @@ import './druck/index.js';
 import './station/alarmsteuerung.js';
 import './station/erinnerung.js';
 import './station/aktionen.js';
+import './kasse/index.js';
 import './ansicht/index.js';
 
 stationStarten();
