@@ -6,6 +6,7 @@ import { elementBauen } from './element.js';
 import { tonAbschnittBauen } from './einstellungen/ton.js';
 import { druckerAbschnittBauen } from './einstellungen/drucker.js';
 import { bonAbschnittBauen } from './einstellungen/bon.js';
+import { kassenAbschnittBauen } from './einstellungen/kasse.js';
 import { programmAbschnittBauen } from './einstellungen/programm.js';
 
 export { einstellungenLaden } from './einstellungen/laden.js';
@@ -23,6 +24,7 @@ export function einstellungenBauen() {
     tonAbschnittBauen(),
     druckerAbschnittBauen(),
     bonAbschnittBauen(),
+    kassenAbschnittBauen(),
     programmAbschnittBauen(),
   );
 }
