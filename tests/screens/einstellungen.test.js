@@ -10,6 +10,8 @@ import { ARTEFAKTE, bildSichern, stationOeffnen, textVon, umgebungStarten, warte
 import { fehlschlag } from './hilfen/host.js';
 import { lieferung } from './hilfen/bestellungen.js';
 import { druckerStarten } from '../../sim/drucker/index.js';
+import { kassenSimulatorStarten } from '../../sim/kasse/index.js';
+import { anSimulator } from '../ui/kasse/hilfen.js';
 
 const ABSCHNITTE = ['Klingelton bei neuer Bestellung', 'Bondrucker', 'Bon', 'Kasse Tresilo', 'Programm'];
 
@@ -389,4 +391,77 @@ test('Programm: Autostart, Bildschirm an, Fahrer-Abrechnung, Bon-Vorschau und Tr
   assert.equal(await seite.evaluate(() => localStorage.getItem('kopplung')), null);
   assert.equal(host.geheimnisse.has('geraeteschluessel'), false);
   assert.equal(await seite.locator('.fehler').first().innerText().catch(() => ''), '');
+});
+
+test('Kasse: Suche übernimmt eine Adresse, falscher und richtiger Code, wartende Buchung, Test und Trennen', async (t) => {
+  const kasse = await kassenSimulatorStarten({ code: '123456' });
+  t.after(() => kasse.close());
+  const b = lieferung({ status: 'UNTERWEGS' });
+  const station = await stationOeffnen(u, t, {
+    gekoppelt: true,
+    bestellungen: [b],
+    host: { tresilo_anfrage: anSimulator, drucker_suchen: ({ port }) => (port === 47811 ? ['192.168.1.20', '127.0.0.1'] : []) },
+  });
+  const { seite, dienst, host } = station;
+  await einstellungenOeffnen(seite);
+  const kasseTeil = abschnitt(seite, 'Kasse Tresilo');
+  const adresse = seite.getByLabel('Adresse der Kasse');
+  assert.equal(await adresse.inputValue(), '127.0.0.1');
+
+  await kasseTeil.getByRole('button', { name: '🔎 Kasse im Netzwerk suchen' }).click();
+  await kasseTeil.getByRole('button', { name: '192.168.1.20 übernehmen' }).click();
+  await waitUntil(async () => (await adresse.inputValue()) === '192.168.1.20');
+
+  await adresse.fill(kasse.adresse);
+  await seite.getByLabel('Kopplungscode aus Tresilo').fill('999 999');
+  await kasseTeil.getByRole('button', { name: 'Koppeln' }).click();
+  await warteAufText(seite, '.warnleiste.gelb', 'Der Code stimmt nicht. Bitte den Code von der Kasse eingeben.');
+  await waitUntil(() => host.befehle('ton_abspielen').some((a) => a.argumente.ton === 'warnung'));
+  assert.equal(await seite.getByLabel('Kopplungscode aus Tresilo').inputValue(), '999 999');
+
+  await seite.getByLabel('Kopplungscode aus Tresilo').fill('123 456');
+  await kasseTeil.getByRole('button', { name: 'Koppeln' }).click();
+  await warteAufText(seite, '.warnleiste.gelb', 'Mit Tresilo gekoppelt. Erledigte Bestellungen gehen ab jetzt an die Kasse.');
+  assert.match(await kasseTeil.locator('p').first().innerText(), new RegExp(`^Gekoppelt mit Tresilo auf ${kasse.adresse}\\. Jede erledigte`));
+  const kopplungen = host.befehle('tresilo_anfrage').filter((a) => a.argumente.pfad === '/tresilo/v1/koppeln');
+  assert.deepEqual(kopplungen.map((a) => a.argumente.inhalt), ['999999', '123456'].map((code) =>
+    JSON.stringify({ code, geraet: 'PC Kasse' })));
+
+  await kasse.ausschalten();
+  dienst.statusAendern(b.id, 'ERLEDIGT');
+  const fehlerzeile = kasseTeil.locator('p.fehler');
+  await fehlerzeile.waitFor();
+  assert.match(await fehlerzeile.innerText(),
+    /^1 Bestellung\(en\) warten auf die Übertragung: .+ Die App versucht es alle 30 Sekunden erneut\.$/);
+  await kasse.einschalten();
+  await kasseTeil.getByRole('button', { name: 'Jetzt erneut senden' }).click();
+  await fehlerzeile.waitFor({ state: 'detached' });
+  assert.equal(kasse.gebucht(b.id), 1);
+  assert.equal(await kasseTeil.getByRole('button', { name: 'Jetzt erneut senden' }).count(), 0);
+  assert.ok((await kasseTeil.locator('p.hinweis').innerText()).length > 0, 'die letzte Buchung steht als Hinweis da');
+
+  await kasseTeil.getByRole('button', { name: 'Verbindung testen' }).click();
+  await warteAufText(seite, '.warnleiste.gelb', 'Verbindung klappt (Tresilo 3.2.1).');
+
+  station.dialogAntwort = false;
+  await kasseTeil.getByRole('button', { name: 'Trennen' }).click();
+  assert.equal(station.dialoge.at(-1), 'Die Verbindung zu Tresilo trennen? Wartende Bestellungen werden dann nicht mehr übertragen.');
+  assert.equal(await kasseTeil.getByRole('button', { name: 'Verbindung testen' }).count(), 1);
+  station.dialogAntwort = true;
+  await kasseTeil.getByRole('button', { name: 'Trennen' }).click();
+  await kasseTeil.getByRole('button', { name: 'Koppeln' }).waitFor();
+  assert.equal(await seite.getByLabel('Adresse der Kasse').inputValue(), kasse.adresse);
+  assert.equal(host.geheimnisse.has('tresilo-schluessel'), false);
+});
+
+test('Kasse gekoppelt: der Ort heißt „diesem PC“ nur für 127.0.0.1', async (t) => {
+  for (const [gespeichert, ort] of [['192.168.1.20', '192.168.1.20'], ['127.0.0.1', 'diesem PC']]) {
+    const { seite, kontext, host } = await stationOeffnen(u, t, { gekoppelt: true, host: {} });
+    host.geheimnisse.set('tresilo-schluessel', 'k-1');
+    await kontext.addInitScript((a) => localStorage.setItem('tresilo', JSON.stringify({ adresse: a, gekoppeltSeit: 1 })), gespeichert);
+    await seite.reload();
+    await einstellungenOeffnen(seite);
+    assert.match(await abschnitt(seite, 'Kasse Tresilo').locator('p').first().innerText(),
+      new RegExp(`^Gekoppelt mit Tresilo auf ${ort}\\. Jede erledigte Bestellung`));
+  }
 });
