@@ -197,6 +197,14 @@ test('Felder behalten Text und Schreibmarke, während Statusänderungen zeichnen
   assert.equal(await seite.getByLabel('IP-Adresse des Druckers').inputValue(), '192.168.5');
   assert.equal(await seite.getByLabel('Adresse der Kasse').inputValue(), '192.168.1.5');
   assert.equal(await seite.getByLabel('Kopplungscode aus Tresilo').inputValue(), '1235');
+
+  // The scroll position survives full renders too.
+  await seite.locator('.einstellungen').evaluate((e) => {
+    e.scrollTop = 700;
+  });
+  dienst.pauseSetzen(false);
+  await seite.locator('header .abzeichen.pausiert').waitFor({ state: 'detached' });
+  assert.equal(await seite.locator('.einstellungen').evaluate((e) => e.scrollTop), 700);
 });
 
 test('Ton: Auswahl, Vorhören, Lautstärke beim Loslassen und ein klingelnder Alarm übernimmt sie', async (t) => {
@@ -311,8 +319,10 @@ test('Druckerliste: erst „wird gesucht“, dann leer; Fehler der Liste; Suche 
   assert.deepEqual(await seite.locator('.druckerknopf').allInnerTexts(),
     ['Bon-Theke usb://EPSON/TM-T20 · Windows-Standard', 'Kueche socket://10.0.0.9 · Papier leer']);
   assert.equal(await seite.locator('.druckerknopf .fehler').innerText(), ' · Papier leer');
+  host.antworte('drucker_pruefen_windows', fehlschlag('Drucker: Papier ist leer.'));
   await seite.getByRole('button', { name: /^Bon-Theke/ }).click();
   await seite.locator('.druckerknopf.gewaehlt', { hasText: '● Bon-Theke' }).waitFor();
+  await warteAufText(seite, '.einstellungen p.fehler', 'Status: Drucker: Papier ist leer.');
   assert.deepEqual(await gespeichert(seite, 'drucker'), { address: 'win:Bon-Theke', name: 'Bon-Theke' });
   await waitUntil(() => host.befehle('drucker_pruefen_windows').some((a) => a.argumente.name === 'Bon-Theke'));
   assert.match(await textVon(seite, '.zeile:has-text("Drucker Theke")'), /Bon-Theke · Windows-Drucker/);
