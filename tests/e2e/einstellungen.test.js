@@ -10,6 +10,7 @@ import path from 'node:path';
 import { promisify } from 'node:util';
 import { sitzungStarten, wartenBis } from './hilfen/webdriver.js';
 import { dienstStarten } from '../../sim/dienst/index.js';
+import { druckerStarten } from '../../sim/drucker/index.js';
 
 const ausfuehren = promisify(execFile);
 const artefakte = process.env.KELLVIO_ARTEFAKTE ?? path.resolve('tests/artefakte');
@@ -48,6 +49,11 @@ async function gekoppeltInEinstellungen() {
   await sitzung.element('header.kopf .status-punkt.verbunden');
   await sitzung.klicken('header.kopf .knopf-leise');
   await sitzung.element('.einstellungen section.abschnitt');
+  // Opening loads the printer list and renders once more; fields are typed into after that.
+  await sitzung.warten(async () => {
+    const liste = await sitzung.textVon('.druckerliste');
+    return liste != null && !liste.includes('Drucker werden gesucht') ? true : undefined;
+  }, { was: 'die geladene Druckerliste' });
 }
 
 /**
@@ -125,6 +131,23 @@ test('Drucker: die Warteschlangen des privaten CUPS stehen in der Liste, der Tes
     assert.ok(bytes.includes(Buffer.from('TESTDRUCK')), 'die Testseite ist angekommen');
     await bildSichern('programm-einstellungen-drucker');
   });
+
+test('Netzwerkdrucker: 127.0.0.1 und der Port von sim/drucker übernehmen, der Testdruck kommt dort an', async (t) => {
+  const drucker = await druckerStarten();
+  t.after(() => drucker.close());
+  await gekoppeltInEinstellungen();
+  await sitzung.tippen('input.feld-ip', '127.0.0.1');
+  await sitzung.skript('const f = document.querySelector(".netz-eingabe input.feld-port"); f.select(); return null;');
+  await sitzung.tippen('.netz-eingabe input.feld-port', String(drucker.port));
+  await knopfKlicken('.netz-eingabe button', 'Übernehmen');
+  await sitzung.warten(async () => (await gelbeMeldung())?.includes('Drucker „Netzwerkdrucker 127.0.0.1“ gewählt.'), { was: 'die Wahl' });
+  assert.deepEqual(JSON.parse(await sitzung.skript('return localStorage.getItem("drucker")')),
+    { address: drucker.adresse, name: 'Netzwerkdrucker 127.0.0.1' });
+  await knopfKlicken('.zeile button', '🖨 Testdruck');
+  await drucker.warteAufAuftraege(1);
+  assert.match(drucker.text(0), /TESTDRUCK/);
+  await sitzung.warten(async () => (await gelbeMeldung())?.includes('Testdruck gedruckt.'), { was: 'die Erfolgsmeldung', grenzeMs: 30000 });
+});
 
 /** Records the default sink's monitor until a sample louder than `schwelle` arrives. */
 function mithoeren(schwelle = 300) {
