@@ -9,6 +9,7 @@ import { demoDruckerUebernehmen } from './demo.js';
 
 export { elementBauen } from './element.js';
 export { kopfleisteBauen, einstellungenOeffnen } from './kopfleiste.js';
+export { einstellungenBauen, einstellungenLaden, abschnittBauen, schalterBauen } from './einstellungen.js';
 export { warnleistenBauen, druckerWarnleiste, updateInstallierenSetzen } from './warnleisten.js';
 export { kopplungsBildschirmBauen } from './kopplung.js';
 export { bestellansichtBauen } from './bestellansicht.js';
