@@ -94,7 +94,7 @@ function inZeileKlicken(anfang, knopf) {
 
 function zeilenText(anfang) {
   return sitzung.skript(
-    'return [...document.querySelectorAll(".zeile")].find((z) => z.innerText.startsWith(arguments[0]))?.innerText ?? null', anfang);
+    'return [...document.querySelectorAll(".zeile")].find((z) => z.innerText.startsWith(arguments[0]))?.innerText.trim() ?? null', anfang);
 }
 
 function gelbeMeldung() {
@@ -207,7 +207,7 @@ test('Autostart-Schalter schaltet den XDG-Autostart-Eintrag aus und wieder an', 
     return text && !text.endsWith('…') ? text : undefined;
   }, { was: 'den Autostart-Schalter' });
   const anfang = autostartAn();
-  assert.equal(vorher.endsWith('An'), anfang);
+  assert.equal(vorher.endsWith('An'), anfang, `Zeile: ${vorher}; Eintrag: ${autostartEintrag()}`);
   for (const soll of [!anfang, anfang]) {
     await inZeileKlicken(zeile, 'button.umschalter');
     await sitzung.warten(async () => (await zeilenText(zeile)).endsWith(soll ? 'An' : 'Aus') || undefined, { was: 'den neuen Zustand' });
