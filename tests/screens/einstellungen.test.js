@@ -174,19 +174,21 @@ test('Bon: Kopien vom Dienst markiert, eigener Wert und zurück; Codepage nur 0 
 test('Felder behalten Text und Schreibmarke, während Statusänderungen zeichnen', async (t) => {
   const { seite, dienst } = await stationOeffnen(u, t, { gekoppelt: true });
   await einstellungenOeffnen(seite);
-  for (const [label, text] of [['IP-Adresse des Druckers', '192.168.'], ['Adresse der Kasse', '192.168.1.'],
+  for (const [label, text] of [['IP-Adresse des Druckers', '192.168.'], ['Port', '910'], ['Adresse der Kasse', '192.168.1.'],
     ['Kopplungscode aus Tresilo', '123']]) {
-    const feld = seite.getByLabel(label);
+    const feld = seite.getByLabel(label, { exact: true });
     await feld.click();
-    await feld.press('End');
-    if (label === 'Adresse der Kasse') await feld.fill('');
+    await feld.fill('');
     await seite.keyboard.type(text);
+    // In the text fields the caret stands one place before the end while the update renders.
+    const textfeld = label !== 'Port';
+    if (textfeld) await seite.keyboard.press('ArrowLeft');
     dienst.pauseSetzen(true);
     await seite.locator('header .abzeichen.pausiert').waitFor();
     assert.equal(await feld.inputValue(), text, label);
     assert.equal(await feld.evaluate((f) => f === document.activeElement), true, label);
     await seite.keyboard.type('5');
-    assert.equal(await feld.inputValue(), `${text}5`, label);
+    assert.equal(await feld.inputValue(), textfeld ? `${text.slice(0, -1)}5${text.slice(-1)}` : `${text}5`, label);
     dienst.pauseSetzen(false);
     await seite.locator('header .abzeichen.pausiert').waitFor({ state: 'detached' });
   }
@@ -194,9 +196,10 @@ test('Felder behalten Text und Schreibmarke, während Statusänderungen zeichnen
   await seite.getByRole('heading', { name: 'Programm' }).click();
   dienst.pauseSetzen(true);
   await seite.locator('header .abzeichen.pausiert').waitFor();
-  assert.equal(await seite.getByLabel('IP-Adresse des Druckers').inputValue(), '192.168.5');
-  assert.equal(await seite.getByLabel('Adresse der Kasse').inputValue(), '192.168.1.5');
-  assert.equal(await seite.getByLabel('Kopplungscode aus Tresilo').inputValue(), '1235');
+  assert.equal(await seite.getByLabel('IP-Adresse des Druckers').inputValue(), '192.1685.');
+  assert.equal(await seite.getByLabel('Port', { exact: true }).inputValue(), '9105');
+  assert.equal(await seite.getByLabel('Adresse der Kasse').inputValue(), '192.168.15.');
+  assert.equal(await seite.getByLabel('Kopplungscode aus Tresilo').inputValue(), '1253');
 
   // The scroll position survives full renders too.
   await seite.locator('.einstellungen').evaluate((e) => {
