@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "arbeiterpool.hpp"
+#include "autostart_modul.hpp"
 #include "beenden.hpp"
 #include "befehle.hpp"
 #include "gtk_hauptschleife.hpp"
@@ -75,6 +76,7 @@ void beendenBestaetigt(GtkApplication* anwendung) {
 void startHaken(GtkApplication* anwendung, gpointer daten) {
     auto& host = *static_cast<Host*>(daten);
     wachhaltenEinrichten(anwendung);
+    autostartBeimStart();
     hauptfensterBauen(anwendung, host.befehle, host.fenster);
     TrayAktionen aktionen{
         [] { hauptfensterZeigen(); },
@@ -107,6 +109,7 @@ int anwendungAusfuehren(int argc, char** argv) {
     eigeneBefehleEintragen(*host);
     druckBefehleEintragen(host->befehle);
     alarmBefehleEintragen(host->befehle, host->hauptschleife);
+    autostartBefehleEintragen(host->befehle);
 
     GtkApplication* anwendung = gtk_application_new(
         anwendungsId, automation ? G_APPLICATION_NON_UNIQUE : G_APPLICATION_DEFAULT_FLAGS);
