@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "aktualisierung_modul.hpp"
 #include "arbeiterpool.hpp"
 #include "autostart_modul.hpp"
 #include "beenden.hpp"
@@ -110,6 +111,7 @@ int anwendungAusfuehren(int argc, char** argv) {
     druckBefehleEintragen(host->befehle);
     alarmBefehleEintragen(host->befehle, host->hauptschleife);
     autostartBefehleEintragen(host->befehle);
+    aktualisierungBefehleEintragen(host->befehle, argc, argv, automation);
 
     GtkApplication* anwendung = gtk_application_new(
         anwendungsId, automation ? G_APPLICATION_NON_UNIQUE : G_APPLICATION_DEFAULT_FLAGS);
