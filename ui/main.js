@@ -8,5 +8,6 @@ import './station/alarmsteuerung.js';
 import './station/erinnerung.js';
 import './station/aktionen.js';
 import './ansicht/index.js';
+import './aktualisierung/index.js';
 
 stationStarten();
