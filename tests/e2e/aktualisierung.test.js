@@ -10,6 +10,8 @@ import path from 'node:path';
 import { programmPfad, sitzungStarten } from './hilfen/webdriver.js';
 import { dienstStarten } from '../../sim/dienst/index.js';
 import { aktualisierungsServerStarten } from '../../sim/aktualisierung/index.js';
+import { druckerStarten } from '../../sim/drucker/index.js';
+import { lieferung } from '../screens/hilfen/bestellungen.js';
 
 const bauordner = path.dirname(programmPfad);
 
@@ -55,6 +57,7 @@ test('Selbstaktualisierung: Fehler lassen die Datei unberührt, dann kommt die n
     const { schluessel, signatur } = signieren(ordner, programmPfad);
     const server = await aktualisierungsServerStarten({ artefakt: readFileSync(programmPfad), signatur, version });
     const dienst = await dienstStarten();
+    const drucker = await druckerStarten({ zustand: 'verweigert' });
     const sitzung = await sitzungStarten({
       programm: installiert,
       umgebung: {
@@ -67,16 +70,26 @@ test('Selbstaktualisierung: Fehler lassen die Datei unberührt, dann kommt die n
       await sitzung.beenden();
       execFileSync('secret-tool', ['clear', 'name', 'geraeteschluessel', 'service', 'kellvio']);
       await dienst.close();
+      await drucker.close();
       await server.beenden();
       rmSync(ordner, { recursive: true, force: true });
     });
 
-    await sitzung.skript('localStorage.clear(); return null;');
+    await sitzung.skript('localStorage.clear(); localStorage.setItem("drucker", arguments[0]); return null;',
+      JSON.stringify({ address: drucker.adresse, name: 'Theke' }));
     await sitzung.oeffnen(`kellvio://app/index.html?dienst=${encodeURIComponent(dienst.url)}`);
     await sitzung.tippen('.code-eingabe', dienst.codeAusgeben());
     await sitzung.klicken('.box button.knopf-primaer');
     await sitzung.element('header.kopf .status-punkt.verbunden');
     assert.equal((await sitzung.hostBefehl('app_version')).wert, '0.0.0');
+
+    // A receipt the printer refuses stays queued; it must come out after the update.
+    const bestellung = lieferung({ status: 'ANGENOMMEN' });
+    await sitzung.skriptAsync(`const fertig = arguments[1];
+      import('/druck/index.js').then((m) => m.bonsEinreihen(arguments[0], 'Pizzeria Bella Napoli',
+        { printsEnabled: true, copies: 1, paperWidth: 80 }, ['theke'])).then(() => fertig(null));`, bestellung);
+    await sitzung.warten(async () => (await sitzung.skript('return localStorage.getItem("druckwarteschlange")'))
+      ?.includes(bestellung.id), { was: 'den gesicherten Bon' });
 
     const pruefen = () => modulRufen(sitzung, 'aktualisierung/index.js', 'm.updatePruefen(true)');
     const meldung = (muster) => sitzung.warten(async () => {
@@ -121,4 +134,8 @@ test('Selbstaktualisierung: Fehler lassen die Datei unberührt, dann kommt die n
     t.diagnostic(`„Jetzt aktualisieren“ bis zum ersten Herzschlag der neuen Version: ${Date.now() - beginn} ms`);
     assert.ok(herzschlag);
     assert.ok(readFileSync(installiert).equals(readFileSync(programmPfad)), 'the new build replaced the file');
+
+    await drucker.setzeZustand('bereit');
+    await drucker.warteAufAuftraege(1);
+    assert.match(drucker.text(0), new RegExp(`${bestellung.number}`), 'the queued receipt survived the restart');
   });
