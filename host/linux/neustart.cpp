@@ -8,8 +8,6 @@
 #include <climits>
 #include <cstring>
 
-#include "version.hpp"
-
 namespace kellvio::gtk {
 
 namespace {
@@ -20,10 +18,10 @@ void einzelinstanzFreigeben() {
     if ((g_application_get_flags(anwendung) & G_APPLICATION_NON_UNIQUE) != 0) return;
     GDBusConnection* bus = g_application_get_dbus_connection(anwendung);
     if (bus == nullptr) return;
-    GVariant* antwort =
-        g_dbus_connection_call_sync(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus",
-                                    "org.freedesktop.DBus", "ReleaseName", g_variant_new("(s)", anwendungsId),
-                                    G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, 2000, nullptr, nullptr);
+    GVariant* antwort = g_dbus_connection_call_sync(
+        bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "ReleaseName",
+        g_variant_new("(s)", g_application_get_application_id(anwendung)), G_VARIANT_TYPE("(u)"),
+        G_DBUS_CALL_FLAGS_NONE, 2000, nullptr, nullptr);
     if (antwort != nullptr) g_variant_unref(antwort);
 }
 
