@@ -40,6 +40,9 @@ function modulRufen(sitzung, modul, ausdruck) {
 
 const zustand = (sitzung, feld) => modulRufen(sitzung, 'station/zustand.js', `m.stationsZustand.${feld}`);
 
+const leisten = (sitzung) => sitzung.skript(
+  'return [...document.querySelectorAll(".warnleiste")].map((l) => l.textContent).join("\\n")');
+
 async function jetztAktualisieren(sitzung) {
   const e = await sitzung.rufen('POST', '/element', { using: 'xpath', value: "//button[text()='Jetzt aktualisieren']" });
   await sitzung.rufen('POST', `/element/${Object.values(e)[0]}/click`, {});
@@ -112,8 +115,18 @@ test('Selbstaktualisierung: Fehler lassen die Datei unberührt, dann kommt die n
       server.fehlerSetzen(fehler === 'haengt' ? null : fehler);
       await pruefen();
       assert.equal(await zustand(sitzung, 'update?.version'), version, fehler);
+      assert.match(await leisten(sitzung),
+        new RegExp(`Neue Version ${version.replaceAll('.', '\\.')} verfügbar\\. Dauert etwa eine Minute`));
       server.fehlerSetzen(fehler);
       await jetztAktualisieren(sitzung);
+      if (fehler === 'haengt') {
+        // While it installs only the progress banner shows, not the offer.
+        const text = await sitzung.warten(async () => {
+          const t = await leisten(sitzung);
+          return t.includes('Update wird installiert …') ? t : undefined;
+        }, { was: '„Update wird installiert …“' });
+        assert.doesNotMatch(text, /Neue Version/);
+      }
       // The click sets updateLaeuft at once; the failure clears it and shows its message together.
       await sitzung.warten(async () => (await zustand(sitzung, 'updateLaeuft')) === false,
         { grenzeMs: 60000, was: `das Ende der Installation (${fehler})` });
