@@ -1,6 +1,7 @@
 // Self-update of the real program: an older-numbered twin installed in a temporary folder meets
-// every fault of the update server without its file changing, then updates itself to this build
-// and comes back with the new version, paired and connected.
+// every fault of the update server without its file changing (and keeps taking orders while a
+// download hangs), then updates itself to this build and comes back with the new version, paired
+// and connected, and prints the receipt it had queued.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
@@ -43,10 +44,12 @@ const zustand = (sitzung, feld) => modulRufen(sitzung, 'station/zustand.js', `m.
 const leisten = (sitzung) => sitzung.skript(
   'return [...document.querySelectorAll(".warnleiste")].map((l) => l.textContent).join("\\n")');
 
-async function jetztAktualisieren(sitzung) {
-  const e = await sitzung.rufen('POST', '/element', { using: 'xpath', value: "//button[text()='Jetzt aktualisieren']" });
+async function knopfKlicken(sitzung, text) {
+  const e = await sitzung.rufen('POST', '/element', { using: 'xpath', value: `//button[text()='${text}']` });
   await sitzung.rufen('POST', `/element/${Object.values(e)[0]}/click`, {});
 }
+
+const jetztAktualisieren = (sitzung) => knopfKlicken(sitzung, 'Jetzt aktualisieren');
 
 test('Selbstaktualisierung: Fehler lassen die Datei unberührt, dann kommt die neue Version', { timeout: 300000 },
   async (t) => {
@@ -126,6 +129,13 @@ test('Selbstaktualisierung: Fehler lassen die Datei unberührt, dann kommt die n
           return t.includes('Update wird installiert …') ? t : undefined;
         }, { was: '„Update wird installiert …“' });
         assert.doesNotMatch(text, /Neue Version/);
+        // The download runs off the main thread: an order arriving meanwhile is taken and shown.
+        const marke = dienst.marke();
+        const neu = dienst.bestellungSenden(lieferung());
+        await dienst.warteAufNachricht((n) => n.typ === 'empfangen', { ab: marke });
+        await sitzung.element('.popup.hinweisfenster');
+        assert.match(await sitzung.textVon('.hinweis-kopf'), new RegExp(`#${neu.number}`));
+        assert.equal(await zustand(sitzung, 'updateLaeuft'), true, 'the download still hangs meanwhile');
       }
       // The click sets updateLaeuft at once; the failure clears it and shows its message together.
       await sitzung.warten(async () => (await zustand(sitzung, 'updateLaeuft')) === false,
@@ -140,8 +150,13 @@ test('Selbstaktualisierung: Fehler lassen die Datei unberührt, dann kommt die n
     server.fehlerSetzen(null);
     await pruefen();
     const marke = dienst.empfangen.length;
+    // The order from above still waits: its pop-up is put aside, and the station asks first.
+    await knopfKlicken(sitzung, 'Alle Details ansehen (Ton läuft weiter)');
     const beginn = Date.now();
     await jetztAktualisieren(sitzung);
+    assert.equal(await sitzung.rufen('GET', '/alert/text'),
+      'Es gibt noch neue Bestellungen. Trotzdem jetzt aktualisieren? Die App startet dabei neu.');
+    await sitzung.rufen('POST', '/alert/accept', {});
     const herzschlag = await dienst.warteAufNachricht(
       (n) => n.typ === 'heartbeat' && n.appVersion === `win-${version}`, { ab: marke, zeit: 120000 });
     t.diagnostic(`„Jetzt aktualisieren“ bis zum ersten Herzschlag der neuen Version: ${Date.now() - beginn} ms`);
