@@ -33,10 +33,11 @@ class Zwischendatei {
 public:
     explicit Zwischendatei(const std::filesystem::path& ordner)
         : pfad_((ordner / ".kellvio-update-XXXXXX").string()) {
-        deskriptor_ = ::mkstemp(pfad_.data());
+        deskriptor_ = ::mkostemp(pfad_.data(), O_CLOEXEC);
     }
     ~Zwischendatei() {
-        if (deskriptor_ >= 0) ::close(deskriptor_);
+        if (deskriptor_ < 0) return;
+        ::close(deskriptor_);
         if (!uebernommen_) ::unlink(pfad_.c_str());
     }
     Zwischendatei(const Zwischendatei&) = delete;
