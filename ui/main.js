@@ -11,5 +11,6 @@ import './alarm/erinnerung.js';
 import './aktionen/aktionen.js';
 import './kasse/index.js';
 import './ansicht/index.js';
+import './aktualisierung/index.js';
 
 stationStarten();

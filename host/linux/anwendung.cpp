@@ -7,7 +7,9 @@
 #include <string>
 #include <string_view>
 
+#include "aktualisierung_modul.hpp"
 #include "arbeiterpool.hpp"
+#include "autostart_modul.hpp"
 #include "beenden.hpp"
 #include "befehle.hpp"
 #include "gtk_hauptschleife.hpp"
@@ -77,6 +79,7 @@ void beendenBestaetigt(GtkApplication* anwendung) {
 void startHaken(GtkApplication* anwendung, gpointer daten) {
     auto& host = *static_cast<Host*>(daten);
     wachhaltenEinrichten(anwendung);
+    autostartBeimStart();
     hauptfensterBauen(anwendung, host.befehle, host.fenster);
     TrayAktionen aktionen{
         [] { hauptfensterZeigen(); },
@@ -110,6 +113,8 @@ int anwendungAusfuehren(int argc, char** argv) {
     druckBefehleEintragen(host->befehle);
     alarmBefehleEintragen(host->befehle, host->hauptschleife);
     kasseBefehleEintragen(host->befehle);
+    autostartBefehleEintragen(host->befehle);
+    aktualisierungBefehleEintragen(host->befehle, argc, argv, automation);
 
     GtkApplication* anwendung = gtk_application_new(
         anwendungsId, automation ? G_APPLICATION_NON_UNIQUE : G_APPLICATION_DEFAULT_FLAGS);

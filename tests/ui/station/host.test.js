@@ -30,6 +30,9 @@ const TABELLE = [
   ['appVersion', [], 'app_version', {}, '0.1.0'],
   ['autostartAktiv', [], 'autostart_aktiv', {}, false],
   ['autostartSetzen', [true], 'autostart_setzen', { an: true }, true],
+  ['updatePruefen', [], 'update_pruefen', {}, null],
+  ['updateInstallieren', ['1.3.0'], 'update_installieren', { version: '1.3.0' }, undefined],
+  ['neuStarten', [], 'neu_starten', {}, undefined],
 ];
 
 test('inside the host every method sends its command with exactly the listed argument keys', async () => {
@@ -42,7 +45,7 @@ test('inside the host every method sends its command with exactly the listed arg
     assert.deepEqual(bruecke.aufrufe, [{ befehl, argumente: erwartet }], methode);
   }
   assert.equal(await hostBefehle.appVersion(), '2.0.0');
-  assert.equal(Object.keys(hostBefehle).length, 22);
+  assert.equal(Object.keys(hostBefehle).length, 25);
 });
 
 test('in an ordinary browser every method logs and answers its substitute', async () => {
