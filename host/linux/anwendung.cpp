@@ -12,6 +12,7 @@
 #include "befehle.hpp"
 #include "gtk_hauptschleife.hpp"
 #include "hauptfenster.hpp"
+#include "logo_befehle.hpp"
 #include "module.hpp"
 #include "protokoll.hpp"
 #include "tray.hpp"
@@ -106,6 +107,7 @@ int anwendungAusfuehren(int argc, char** argv) {
     host->fenster = {datenordner(automation), automation};
     eigeneBefehleEintragen(*host);
     druckBefehleEintragen(host->befehle);
+    logoBefehleEintragen(host->befehle);
     alarmBefehleEintragen(host->befehle, host->hauptschleife);
 
     GtkApplication* anwendung = gtk_application_new(
