@@ -11,6 +11,7 @@ import { hakenSetzen } from '../station/haken.js';
 import { bonErstellen } from '../bon/thekenbon.js';
 import { kuechenbonErstellen } from '../bon/kuechenbon.js';
 import { druckSenden, druckerFuerZiel, fahrerAbrechnungDrucken } from './senden.js';
+import { logoAdresse, logoVoranstellen } from './logo.js';
 
 /** @typedef {import('./senden.js').Druckziel} Druckziel */
 
@@ -133,7 +134,8 @@ async function eintragDrucken(eintrag) {
       await druckSenden(kuechenbonErstellen(eintrag.bestellung, eintrag.einstellungen), 'kueche');
       eintrag.kopienOffen = 0;
     } else {
-      const bytes = bonErstellen(eintrag.bestellung, eintrag.restaurantName, eintrag.einstellungen);
+      const bon = bonErstellen(eintrag.bestellung, eintrag.restaurantName, eintrag.einstellungen);
+      const bytes = logoAdresse() ? await logoVoranstellen(bon, eintrag.einstellungen.paperWidth) : bon;
       // A discarded or replaced entry finishes the copy in hand and prints no more.
       while (eintrag.kopienOffen > 0 && nochInWarteschlange(eintrag)) {
         await druckSenden(bytes, 'theke');
