@@ -15,6 +15,7 @@ struct Abrufgrenzen {
     std::size_t hoechstBytes = 10 * 1024 * 1024;  // logos are kilobytes; 10 MiB is generous
 };
 
-Ergebnis<std::vector<std::uint8_t>> logoHerunterladen(const std::string& url, const Abrufgrenzen& grenzen = {});
+Ergebnis<std::vector<std::uint8_t>> logoHerunterladen(const std::string& url,
+                                                      const Abrufgrenzen& grenzen = {});
 
 }  // namespace kellvio

@@ -10,7 +10,8 @@ void logoBefehleEintragen(Befehlsregister& befehle) {
                        {{"url", Argtyp::Text}, {"breitePunkte", Argtyp::U32}},
                        Faden::Arbeiter,
                        [](const Argumente& argumente) -> Antwort {
-                           auto text = logoLaden(argumente.text("url"), argumente.u32("breitePunkte"), logoSpeicher());
+                           auto text = logoLaden(argumente.text("url"), argumente.u32("breitePunkte"),
+                                                 logoSpeicher());
                            if (!text) return Fehler{text.fehler()};
                            return Json(std::move(text).wert());
                        }});

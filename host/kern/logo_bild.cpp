@@ -17,7 +17,8 @@ const Fehler kNichtUnterstuetzt{"Logo-Format wird nicht unterstützt."};
 enum class Format { Png, Jpeg, Gif, Webp, Unbekannt };
 
 bool beginntMit(std::span<const std::uint8_t> daten, std::string_view kennung, std::size_t ab = 0) {
-    return daten.size() >= ab + kennung.size() && std::memcmp(daten.data() + ab, kennung.data(), kennung.size()) == 0;
+    return daten.size() >= ab + kennung.size() &&
+           std::memcmp(daten.data() + ab, kennung.data(), kennung.size()) == 0;
 }
 
 // By the file's signature, never by its name or the server's content type.
@@ -51,7 +52,8 @@ Ergebnis<Bild> stbDekodieren(std::span<const std::uint8_t> daten) {
     int hoehe = 0;
     int kanaele = 0;
     // Header first: the size is checked before stb allocates anything for the pixels.
-    if (stbi_info_from_memory(daten.data(), laenge, &breite, &hoehe, &kanaele) == 0) return kNichtUnterstuetzt;
+    if (stbi_info_from_memory(daten.data(), laenge, &breite, &hoehe, &kanaele) == 0)
+        return kNichtUnterstuetzt;
     if (auto tragbar = masseTragbar(breite, hoehe); !tragbar) return Fehler{tragbar.fehler()};
     std::unique_ptr<stbi_uc, decltype(&stbi_image_free)> pixel(
         stbi_load_from_memory(daten.data(), laenge, &breite, &hoehe, &kanaele, 4), &stbi_image_free);

@@ -31,9 +31,10 @@ std::vector<Fenster> fensterBerechnen(std::uint32_t quelle, std::uint32_t ziel) 
     std::vector<Fenster> fenster(ziel);
     for (std::uint32_t o = 0; o < ziel; ++o) {
         const double mitte = (o + 0.5) * verhaeltnis;
-        const auto links = static_cast<std::int64_t>(std::clamp(std::floor(mitte - reichweite), 0.0, quelle - 1.0));
-        const auto rechts = static_cast<std::int64_t>(
-            std::clamp(std::ceil(mitte + reichweite), static_cast<double>(links + 1), static_cast<double>(quelle)));
+        const auto links =
+            static_cast<std::int64_t>(std::clamp(std::floor(mitte - reichweite), 0.0, quelle - 1.0));
+        const auto rechts = static_cast<std::int64_t>(std::clamp(
+            std::ceil(mitte + reichweite), static_cast<double>(links + 1), static_cast<double>(quelle)));
         std::vector<double> roh;
         double summe = 0.0;
         for (std::int64_t i = links; i < rechts; ++i) {
@@ -42,7 +43,8 @@ std::vector<Fenster> fensterBerechnen(std::uint32_t quelle, std::uint32_t ziel) 
         }
         auto& f = fenster[o];
         f.anfang = static_cast<std::uint32_t>(links);
-        for (double g : roh) f.gewichte.push_back(summe != 0.0 ? g / summe : 1.0 / static_cast<double>(roh.size()));
+        for (double g : roh)
+            f.gewichte.push_back(summe != 0.0 ? g / summe : 1.0 / static_cast<double>(roh.size()));
     }
     return fenster;
 }
@@ -80,7 +82,8 @@ Bild lanczos3(const Bild& quelle, Logomass ziel) {
         }
     }
 
-    Bild ergebnis{ziel.breite, ziel.hoehe, std::vector<std::uint8_t>(static_cast<std::size_t>(ziel.breite) * ziel.hoehe * 4)};
+    Bild ergebnis{ziel.breite, ziel.hoehe,
+                  std::vector<std::uint8_t>(static_cast<std::size_t>(ziel.breite) * ziel.hoehe * 4)};
     for (std::uint32_t y = 0; y < ziel.hoehe; ++y) {
         const double* zeile = &zwischen[static_cast<std::size_t>(y) * qb * 4];
         for (std::uint32_t x = 0; x < ziel.breite; ++x) {
@@ -115,10 +118,14 @@ std::vector<std::uint8_t> rasterBefehl(const Bild& bild) {
     }
 
     const std::uint32_t zeilenBytes = b / 8;
-    std::vector<std::uint8_t> befehl{/* GS v 0, normal size */ 0x1D, 0x76, 0x30, 0x00,
+    std::vector<std::uint8_t> befehl{/* GS v 0, normal size */ 0x1D,
+                                     0x76,
+                                     0x30,
+                                     0x00,
                                      /* bytes per row */ static_cast<std::uint8_t>(zeilenBytes & 0xFF),
                                      static_cast<std::uint8_t>(zeilenBytes >> 8),
-                                     /* rows */ static_cast<std::uint8_t>(h & 0xFF), static_cast<std::uint8_t>(h >> 8)};
+                                     /* rows */ static_cast<std::uint8_t>(h & 0xFF),
+                                     static_cast<std::uint8_t>(h >> 8)};
     const std::size_t kopf = befehl.size();
     befehl.resize(kopf + static_cast<std::size_t>(zeilenBytes) * h, 0);
 

@@ -125,9 +125,11 @@ export async function logoVoranstellen(bytes, papierbreite) {
   }
   if (!raster) return bytes;
   const aus = new Uint8Array(bytes.length + MITTE.length + raster.length + LINKS.length);
-  aus.set(bytes.subarray(0, ANFANG));
-  aus.set([...MITTE, ...raster, ...LINKS], ANFANG);
-  aus.set(bytes.subarray(ANFANG), ANFANG + MITTE.length + raster.length + LINKS.length);
+  let stelle = 0;
+  for (const teil of [bytes.subarray(0, ANFANG), MITTE, raster, LINKS, bytes.subarray(ANFANG)]) {
+    aus.set(teil, stelle);
+    stelle += teil.length;
+  }
   return aus;
 }
 

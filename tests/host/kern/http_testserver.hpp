@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -152,7 +153,8 @@ private:
         const std::string anfrage = anfrageLesen(fd);
         const auto anfang = anfrage.find(' ');
         const auto ende = anfrage.find(' ', anfang + 1);
-        const std::string pfad = anfang == std::string::npos ? "" : anfrage.substr(anfang + 1, ende - anfang - 1);
+        const std::string pfad =
+            anfang == std::string::npos ? "" : anfrage.substr(anfang + 1, ende - anfang - 1);
         HttpAntwort antwort = HttpAntwort::mit("nicht da", 404);
         {
             std::unique_lock sperre(sperre_);

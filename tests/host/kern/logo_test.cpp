@@ -13,13 +13,13 @@
 #include <iterator>
 #include <memory>
 
+#include "arbeiterpool.hpp"
 #include "base64.hpp"
 #include "befehle.hpp"
 #include "http_testserver.hpp"
 #include "logo.hpp"
 #include "logo_befehle.hpp"
 #include "logo_bild.hpp"
-#include "arbeiterpool.hpp"
 #include "logo_raster.hpp"
 #include "warteschleife.hpp"
 
@@ -29,7 +29,9 @@ namespace {
 using namespace std::chrono_literals;
 using test::HttpAntwort;
 using test::HttpTestserver;
-HttpAntwort mit(std::string koerper, int status = 200) { return HttpAntwort::mit(std::move(koerper), status); }
+HttpAntwort mit(std::string koerper, int status = 200) {
+    return HttpAntwort::mit(std::move(koerper), status);
+}
 using Bytes = std::vector<std::uint8_t>;
 
 const std::string kNichtUnterstuetzt = "Logo-Format wird nicht unterstützt.";
@@ -39,7 +41,8 @@ const std::string kNichtGeladen = "Logo konnte nicht geladen werden.";
 
 Bild einfarbig(std::uint32_t breite, std::uint32_t hoehe, std::array<std::uint8_t, 4> rgba) {
     Bild bild{breite, hoehe, {}};
-    for (std::uint64_t i = 0; i < std::uint64_t{breite} * hoehe; ++i) bild.rgba.insert(bild.rgba.end(), rgba.begin(), rgba.end());
+    for (std::uint64_t i = 0; i < std::uint64_t{breite} * hoehe; ++i)
+        bild.rgba.insert(bild.rgba.end(), rgba.begin(), rgba.end());
     return bild;
 }
 
@@ -64,8 +67,9 @@ std::string alsJpeg(const Bild& bild) {
 
 std::string alsWebp(const Bild& bild) {
     std::uint8_t* roh = nullptr;
-    const std::size_t laenge = WebPEncodeLosslessRGBA(bild.rgba.data(), static_cast<int>(bild.breite),
-                                                      static_cast<int>(bild.hoehe), static_cast<int>(bild.breite * 4), &roh);
+    const std::size_t laenge =
+        WebPEncodeLosslessRGBA(bild.rgba.data(), static_cast<int>(bild.breite), static_cast<int>(bild.hoehe),
+                               static_cast<int>(bild.breite * 4), &roh);
     std::unique_ptr<std::uint8_t, decltype(&WebPFree)> daten(roh, &WebPFree);
     return {reinterpret_cast<const char*>(daten.get()), laenge};
 }
@@ -96,7 +100,9 @@ Bytes befehlBytes(const Ergebnis<std::string>& text) {
     return text.ok() ? base64Dekodieren(text.wert()).value_or(Bytes{}) : Bytes{};
 }
 
-Bytes kopf(const Bytes& befehl) { return {befehl.begin(), befehl.begin() + std::min<std::size_t>(8, befehl.size())}; }
+Bytes kopf(const Bytes& befehl) {
+    return {befehl.begin(), befehl.begin() + std::min<std::size_t>(8, befehl.size())};
+}
 
 // --- size on paper -------------------------------------------------------------------------------
 
@@ -127,7 +133,8 @@ INSTANTIATE_TEST_SUITE_P(
     Faelle, Logogroesse,
     ::testing::Values(
         Massfall{"breit_288x144", 1000, 500, 576, {0x1D, 0x76, 0x30, 0x00, 0x24, 0x00, 0x90, 0x00}},
-        Massfall{"klein_nieVergroessert_96x96", 100, 100, 576, {0x1D, 0x76, 0x30, 0x00, 0x0C, 0x00, 0x60, 0x00}},
+        Massfall{
+            "klein_nieVergroessert_96x96", 100, 100, 576, {0x1D, 0x76, 0x30, 0x00, 0x0C, 0x00, 0x60, 0x00}},
         Massfall{"hoch_48x192", 300, 1200, 576, {0x1D, 0x76, 0x30, 0x00, 0x06, 0x00, 0xC0, 0x00}},
         Massfall{"ohnePapierbreite_8breit", 100, 100, 0, {0x1D, 0x76, 0x30, 0x00, 0x01, 0x00, 0x08, 0x00}},
         Massfall{"58mm_192x96", 1000, 500, 384, {0x1D, 0x76, 0x30, 0x00, 0x18, 0x00, 0x60, 0x00}}),
@@ -217,12 +224,13 @@ TEST_P(Bildformat, wirdAmInhaltErkanntUndGelesen) {
     EXPECT_EQ(bild.wert().rgba.size(), std::size_t{fall.breite} * fall.hoehe * 4);
 }
 
-INSTANTIATE_TEST_SUITE_P(Faelle, Bildformat,
-                         ::testing::Values(Formatfall{"png", alsPng(einfarbig(16, 8, {9, 9, 9, 255})), 16, 8},
-                                           Formatfall{"jpeg", alsJpeg(einfarbig(16, 8, {9, 9, 9, 255})), 16, 8},
-                                           Formatfall{"gif", transparentesGif(), 1, 1},
-                                           Formatfall{"webp", alsWebp(einfarbig(16, 8, {9, 9, 9, 128})), 16, 8}),
-                         [](const auto& info) { return std::string(info.param.fall); });
+INSTANTIATE_TEST_SUITE_P(
+    Faelle, Bildformat,
+    ::testing::Values(Formatfall{"png", alsPng(einfarbig(16, 8, {9, 9, 9, 255})), 16, 8},
+                      Formatfall{"jpeg", alsJpeg(einfarbig(16, 8, {9, 9, 9, 255})), 16, 8},
+                      Formatfall{"gif", transparentesGif(), 1, 1},
+                      Formatfall{"webp", alsWebp(einfarbig(16, 8, {9, 9, 9, 128})), 16, 8}),
+    [](const auto& info) { return std::string(info.param.fall); });
 
 struct Schlechtfall {
     const char* fall;
@@ -244,7 +252,8 @@ TEST_P(SchlechteAntwort, gibtEinenKlarenTextUndLegtNichtsAb) {
 
     ASSERT_FALSE(erstes.ok());
     if (fall.text.ends_with("…")) {
-        EXPECT_TRUE(erstes.fehler().starts_with(fall.text.substr(0, fall.text.size() - 3))) << erstes.fehler();
+        EXPECT_TRUE(erstes.fehler().starts_with(fall.text.substr(0, fall.text.size() - 3)))
+            << erstes.fehler();
     } else {
         EXPECT_EQ(erstes.fehler(), fall.text);
     }
@@ -258,10 +267,12 @@ INSTANTIATE_TEST_SUITE_P(
         Schlechtfall{"http404", mit("", 404), "Logo konnte nicht geladen werden (HTTP 404)."},
         Schlechtfall{"http500MitBild", mit(alsPng(einfarbig(8, 8, {0, 0, 0, 255})), 500),
                      "Logo konnte nicht geladen werden (HTTP 500)."},
-        Schlechtfall{"svg", mit(R"(<svg xmlns="http://www.w3.org/2000/svg" width="10" height="10"/>)"), kNichtUnterstuetzt},
+        Schlechtfall{"svg", mit(R"(<svg xmlns="http://www.w3.org/2000/svg" width="10" height="10"/>)"),
+                     kNichtUnterstuetzt},
         Schlechtfall{"html", mit("<!doctype html><html><body>Logo</body></html>"), kNichtUnterstuetzt},
         Schlechtfall{"leer", mit(""), kNichtUnterstuetzt},
-        Schlechtfall{"abgeschnittenesPng", mit(alsPng(einfarbig(64, 64, {1, 2, 3, 255})).substr(0, 60)), kNichtUnterstuetzt},
+        Schlechtfall{"abgeschnittenesPng", mit(alsPng(einfarbig(64, 64, {1, 2, 3, 255})).substr(0, 60)),
+                     kNichtUnterstuetzt},
         Schlechtfall{"nullMalNull", mit(pngKopf(0, 0)), kNichtUnterstuetzt},
         Schlechtfall{"sechzigtausendMalEins", mit(pngKopf(60000, 1)),
                      "Logo-Bild ist zu groß (höchstens 8192 Pixel je Seite und 16 Megapixel)."},
@@ -278,7 +289,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Logoadresse, ungueltigeOderFremdeSchemataLadenNichts) {
     Logospeicher speicher;
-    for (const char* url : {"", "kein Link", "file:///etc/passwd", "ftp://127.0.0.1/logo.png", "http://127.0.0.1:1/logo.png"}) {
+    for (const char* url :
+         {"", "kein Link", "file:///etc/passwd", "ftp://127.0.0.1/logo.png", "http://127.0.0.1:1/logo.png"}) {
         auto ergebnis = logoLaden(url, 576, speicher);
         ASSERT_FALSE(ergebnis.ok()) << url;
         EXPECT_EQ(ergebnis.fehler(), kNichtGeladen) << url;
@@ -309,8 +321,10 @@ TEST(Logospeicher, zweiGleichzeitigeAufrufeLadenBeideUndLegenGleichesAb) {
     server.zurueckhaltenBis(2);  // neither answer leaves before both requests are in
     Logospeicher speicher;
 
-    auto a = std::async(std::launch::async, [&] { return logoLaden(server.url("/logo.png"), 576, speicher); });
-    auto b = std::async(std::launch::async, [&] { return logoLaden(server.url("/logo.png"), 576, speicher); });
+    auto a =
+        std::async(std::launch::async, [&] { return logoLaden(server.url("/logo.png"), 576, speicher); });
+    auto b =
+        std::async(std::launch::async, [&] { return logoLaden(server.url("/logo.png"), 576, speicher); });
     auto ergebnisA = a.get();
     auto ergebnisB = b.get();
 
