@@ -41,8 +41,8 @@ void curlEinmalStarten() {
 }
 
 Fehler zuGross(const Abrufgrenzen& grenzen) {
-    return Fehler{"Logo-Datei ist zu groß (mehr als " + std::to_string(grenzen.hoechstBytes / (1024 * 1024)) +
-                  " MB)."};
+    return Fehler{"Logo-Datei ist zu groß (mehr als " +
+                  std::to_string(grenzen.hoechstBytes / (std::size_t{1024} * 1024)) + " MB)."};
 }
 
 }  // namespace

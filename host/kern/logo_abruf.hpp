@@ -11,8 +11,8 @@
 namespace kellvio {
 
 struct Abrufgrenzen {
-    std::chrono::milliseconds frist{15000};       // the whole request, body included
-    std::size_t hoechstBytes = 10 * 1024 * 1024;  // logos are kilobytes; 10 MiB is generous
+    std::chrono::milliseconds frist{15000};                    // the whole request, body included
+    std::size_t hoechstBytes = std::size_t{10} * 1024 * 1024;  // logos are kilobytes; 10 MiB is generous
 };
 
 Ergebnis<std::vector<std::uint8_t>> logoHerunterladen(const std::string& url,
