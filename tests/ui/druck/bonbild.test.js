@@ -1,4 +1,4 @@
-import { test, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import net from 'node:net';
 import { mkdtempSync, readFileSync, readdirSync, rmSync } from 'node:fs';
@@ -70,11 +70,11 @@ test('the picture is as wide as the paper prints, margins aside', () => {
   assert.equal(bonBild(doc).breite, 576 + 2 * RAND);
 });
 
-test('the page lists the received receipts newest first and serves each picture', async () => {
+test('the page lists the received receipts newest first and serves each picture', async (t) => {
   const drucker = await druckerStarten();
   const ablage = mkdtempSync(path.join(os.tmpdir(), 'bonbilder-'));
   const seite = await bonSeiteStarten(drucker, { ablage });
-  after(async () => {
+  t.after(async () => {
     await seite.close();
     await drucker.close();
     rmSync(ablage, { recursive: true, force: true });
