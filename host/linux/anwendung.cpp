@@ -15,6 +15,7 @@
 #include "gtk_hauptschleife.hpp"
 #include "hauptfenster.hpp"
 #include "kasse_befehle.hpp"
+#include "logo_befehle.hpp"
 #include "module.hpp"
 #include "protokoll.hpp"
 #include "startadressen_option.hpp"
@@ -111,6 +112,7 @@ int anwendungAusfuehren(int argc, char** argv) {
     host->fenster = {datenordner(automation), automation};
     eigeneBefehleEintragen(*host);
     druckBefehleEintragen(host->befehle);
+    logoBefehleEintragen(host->befehle);
     alarmBefehleEintragen(host->befehle, host->hauptschleife);
     kasseBefehleEintragen(host->befehle);
     autostartBefehleEintragen(host->befehle);
