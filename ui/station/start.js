@@ -125,12 +125,13 @@ async function programmversionLesen() {
   }
 }
 
+// A key that cannot be read (a locked keyring) is a start-up error with its retry, never "not
+// paired": staff would pair again and leave the old device registered at the Service.
 async function kopplungHolen() {
   try {
     stationsZustand.kopplung = await kopplungLaden();
   } catch (fehler) {
-    umgebung.konsole.warn(`Kopplung konnte nicht geladen werden: ${fehlerText(fehler)}`);
-    stationsZustand.kopplung = null;
+    throw `Der Geräteschlüssel konnte nicht gelesen werden: ${fehlerText(fehler)}`;
   }
 }
 

@@ -15,7 +15,7 @@ namespace kellvio {
 namespace {
 
 using namespace std::chrono_literals;
-using gtk::CupsSpooler;
+using linux::CupsSpooler;
 using test::ausfuehren;
 namespace fs = std::filesystem;
 
