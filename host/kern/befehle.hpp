@@ -64,7 +64,7 @@ class Arbeiterpool;
 using Protokoll = std::function<void(std::string_view)>;
 
 // A bridge message larger than this is refused before it is parsed.
-inline constexpr std::size_t hoechsteNachrichtengroesse = 8 * 1024 * 1024;
+inline constexpr std::size_t hoechsteNachrichtengroesse = std::size_t{8} * 1024 * 1024;
 
 class Befehlsregister {
 public:
