@@ -1,11 +1,11 @@
 #pragma once
 // The tray icon "haupt" with its two-entry menu, on Ayatana AppIndicator. Main thread only.
+#include <libayatana-appindicator/app-indicator.h>
+
 #include <functional>
 #include <string_view>
 
 #include "trayanzeige.hpp"
-
-typedef struct _AppIndicator AppIndicator;
 
 namespace kellvio::linux {
 
