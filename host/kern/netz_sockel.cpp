@@ -30,13 +30,12 @@ Sockel tcpVerbinden(const sockaddr* ziel, unsigned laenge, std::chrono::millisec
         const auto ende = std::chrono::steady_clock::now() + frist;
         pollfd warten{sockel.fd(), POLLOUT, 0};
         while (true) {
-            // Rounded up: a truncated rest made poll give up a fraction of a millisecond
-            // before the limit, so a slow printer lost the last moment it was promised.
+            // Rounded up: a truncated wait would give up to a millisecond before the limit.
             auto rest = std::chrono::ceil<std::chrono::milliseconds>(ende - std::chrono::steady_clock::now());
             if (rest.count() <= 0) return {};
             int bereit = ::poll(&warten, 1, static_cast<int>(rest.count()));
             if (bereit > 0) break;
-            if (bereit < 0 && errno != EINTR) return {};
+            if (bereit == 0 || errno != EINTR) return {};
         }
         int fehler = 0;
         socklen_t groesse = sizeof fehler;

@@ -195,7 +195,7 @@ Ergebnis<TresiloAntwort> tresiloAnfrage(const TresiloAnfrage& anfrage, const Tre
     if (verlauf.kopfDa) {
         // Once the head is in, the exchange counts; a body that breaks off or runs late is empty.
         const bool gelesen = code == CURLE_OK && !verlauf.inhaltAbgebrochen;
-        return TresiloAntwort{status, gelesen ? utf8Bereinigt(verlauf.inhalt) : std::string()};
+        return TresiloAntwort{status, gelesen ? utf8Bereinigen(verlauf.inhalt) : std::string()};
     }
     if (verlauf.kopfFristAbgelaufen || verbindungsfehler(code))
         return Fehler{std::string(kTresiloNichtErreichbar)};

@@ -5,10 +5,10 @@ namespace kellvio {
 class Befehlsregister;
 }
 
-namespace kellvio::gtk {
+namespace kellvio::linux {
 
 // argv is kept for the restart; automation lets the test harness point the updater at its own
 // loopback server, key and certificate (KELLVIO_TEST_UPDATE_*), and nothing else does.
 void aktualisierungBefehleEintragen(Befehlsregister& befehle, int argc, char** argv, bool automation);
 
-}  // namespace kellvio::gtk
+}  // namespace kellvio::linux

@@ -4,11 +4,11 @@ namespace kellvio {
 class Befehlsregister;
 }
 
-namespace kellvio::gtk {
+namespace kellvio::linux {
 
 void autostartBefehleEintragen(Befehlsregister& befehle);
 
 // Start hook: switches the entry on unless the user switched it off; a failure is logged only.
 void autostartBeimStart();
 
-}  // namespace kellvio::gtk
+}  // namespace kellvio::linux

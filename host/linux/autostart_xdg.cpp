@@ -10,7 +10,7 @@
 
 #include "version.hpp"
 
-namespace kellvio::gtk {
+namespace kellvio::linux {
 
 namespace {
 
@@ -96,4 +96,4 @@ std::optional<std::filesystem::path> eigenerProgrammpfad() {
     return pfad;
 }
 
-}  // namespace kellvio::gtk
+}  // namespace kellvio::linux

@@ -6,7 +6,7 @@
 
 #include "autostart.hpp"
 
-namespace kellvio::gtk {
+namespace kellvio::linux {
 
 class XdgAutostart final : public Autostart {
 public:
@@ -30,4 +30,4 @@ Markerpfad autostartMarkerPfad();
 // The running program's absolute path; none when the system cannot tell.
 std::optional<std::filesystem::path> eigenerProgrammpfad();
 
-}  // namespace kellvio::gtk
+}  // namespace kellvio::linux

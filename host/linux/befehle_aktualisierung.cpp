@@ -13,7 +13,7 @@
 #include "neustart.hpp"
 #include "version.hpp"
 
-namespace kellvio::gtk {
+namespace kellvio::linux {
 
 namespace {
 
@@ -70,4 +70,4 @@ void aktualisierungBefehleEintragen(Befehlsregister& befehle, int argc, char** a
                        }});
 }
 
-}  // namespace kellvio::gtk
+}  // namespace kellvio::linux

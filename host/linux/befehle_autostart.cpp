@@ -3,7 +3,7 @@
 #include "befehle.hpp"
 #include "protokoll.hpp"
 
-namespace kellvio::gtk {
+namespace kellvio::linux {
 
 namespace {
 
@@ -32,4 +32,4 @@ void autostartBeimStart() {
     if (auto zeile = autostartBeimStart(autostart(), autostartMarkerPfad())) protokollZeile(*zeile);
 }
 
-}  // namespace kellvio::gtk
+}  // namespace kellvio::linux

@@ -5,7 +5,7 @@
 
 #include <memory>
 
-namespace kellvio::gtk {
+namespace kellvio::linux {
 
 namespace {
 
@@ -110,4 +110,4 @@ Status CurlAbrufer::inDatei(const std::string& adresse, int dateideskriptor) {
     return ausfuehren(handle.get());
 }
 
-}  // namespace kellvio::gtk
+}  // namespace kellvio::linux

@@ -7,7 +7,7 @@
 
 #include "aktualisierung.hpp"
 
-namespace kellvio::gtk {
+namespace kellvio::linux {
 
 class CurlAbrufer final : public Abrufer {
 public:
@@ -21,4 +21,4 @@ private:
     std::optional<std::string> zertifikate_;
 };
 
-}  // namespace kellvio::gtk
+}  // namespace kellvio::linux

@@ -11,7 +11,7 @@ namespace kellvio {
 class Befehlsregister;
 }
 
-namespace kellvio::gtk {
+namespace kellvio::linux {
 
 struct Hauptfenster {
     GtkWindow* fenster = nullptr;
@@ -38,4 +38,4 @@ void hauptfensterZeigen();
 // Recovers a page whose script hangs: a plain reload would wait for that script forever.
 void oberflaecheNeuLaden();
 
-}  // namespace kellvio::gtk
+}  // namespace kellvio::linux

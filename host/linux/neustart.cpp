@@ -8,7 +8,7 @@
 #include <climits>
 #include <cstring>
 
-namespace kellvio::gtk {
+namespace kellvio::linux {
 
 namespace {
 
@@ -41,4 +41,4 @@ Status neuStarten(const std::filesystem::path& programm, const std::vector<std::
     return Fehler{std::string("Neustart fehlgeschlagen: ") + std::strerror(errno)};
 }
 
-}  // namespace kellvio::gtk
+}  // namespace kellvio::linux

@@ -7,9 +7,9 @@
 
 #include "ergebnis.hpp"
 
-namespace kellvio::gtk {
+namespace kellvio::linux {
 
 // Returns only when the restart failed.
 Status neuStarten(const std::filesystem::path& programm, const std::vector<std::string>& argumente);
 
-}  // namespace kellvio::gtk
+}  // namespace kellvio::linux

@@ -9,7 +9,7 @@
 #include "startadressen.hpp"
 #include "ui_schema.hpp"
 
-namespace kellvio::gtk {
+namespace kellvio::linux {
 
 namespace {
 
@@ -46,4 +46,4 @@ void startadressenEintragen(GApplication* anwendung, Fensteroptionen& optionen) 
     g_signal_connect(anwendung, "handle-local-options", G_CALLBACK(lokaleOptionen), &optionen);
 }
 
-}  // namespace kellvio::gtk
+}  // namespace kellvio::linux

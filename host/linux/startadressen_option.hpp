@@ -6,10 +6,10 @@
 
 #include "hauptfenster.hpp"
 
-namespace kellvio::gtk {
+namespace kellvio::linux {
 
 // Adds both options to the command line. A refused address ends the start with status 2 and a
 // German line on standard error, before any window exists. `optionen` must outlive the run.
 void startadressenEintragen(GApplication* anwendung, Fensteroptionen& optionen);
 
-}  // namespace kellvio::gtk
+}  // namespace kellvio::linux

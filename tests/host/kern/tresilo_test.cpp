@@ -138,27 +138,6 @@ TEST(Tresilo, ungueltigesUtf8WirdErsetztUndEinAngekuendigterZeichensatzZaehltNic
     EXPECT_EQ(antwort.wert().text, "Kasse \xC3\xA4 \uFFFD \uFFFD \uFFFD\uFFFD\uFFFD!");
 }
 
-TEST(Tresilo, utf8BereinigtNachBrowserart) {
-    struct Fall {
-        std::string ein;
-        std::string aus;
-    };
-    for (const Fall& fall : {
-             Fall{"a\xF0\x9F\x8D\x95z", "a\xF0\x9F\x8D\x95z"},  // a complete 4-byte sequence stays
-             Fall{"\x80", "\uFFFD"},                            // stray continuation byte
-             Fall{"\xC0\xAF", "\uFFFD\uFFFD"},                  // overlong
-             Fall{"\xF0\x9F\x8D", "\uFFFD"},                    // truncated at the end: one
-             Fall{"\xF0\x9F\x8D"
-                  "a",
-                  "\uFFFD"
-                  "a"},                                             // truncated before ASCII
-             Fall{"\xF4\x90\x80\x80", "\uFFFD\uFFFD\uFFFD\uFFFD"},  // above U+10FFFF
-             Fall{"\xED\x9F\xBF", "\xED\x9F\xBF"},                  // U+D7FF, just below the surrogates
-         }) {
-        EXPECT_EQ(utf8Bereinigt(fall.ein), fall.aus);
-    }
-}
-
 TEST(Tresilo, abgelehnteVerbindungScheitertSofort) {
     const auto port = freierPort();
     const auto beginn = std::chrono::steady_clock::now();

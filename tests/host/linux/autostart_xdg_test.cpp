@@ -8,7 +8,7 @@
 #include "../kern/temp_ordner.hpp"
 #include "autostart_xdg.hpp"
 
-namespace kellvio::gtk {
+namespace kellvio::linux {
 namespace {
 
 std::string inhalt(const std::filesystem::path& pfad) {
@@ -120,4 +120,4 @@ TEST(XdgAutostart, einUnlesbarerEintragZaehltAlsAus) {
 }
 
 }  // namespace
-}  // namespace kellvio::gtk
+}  // namespace kellvio::linux

@@ -9,7 +9,7 @@
 
 #include "neustart.hpp"
 
-namespace kellvio::gtk {
+namespace kellvio::linux {
 namespace {
 
 // Runs `was` in a child that holds the name `id` as the program does; returns its exit code.
@@ -51,4 +51,4 @@ TEST(Neustart, einFehlendesProgrammIstEinFehlerMitText) {
 }
 
 }  // namespace
-}  // namespace kellvio::gtk
+}  // namespace kellvio::linux

@@ -100,6 +100,18 @@ test('paired start restores the print queue before connecting and copies the sto
   assert.deepEqual([...z.erinnert], ['x']);
 });
 
+test('an unreadable key (locked keyring) is a start-up error and the stored pairing stays', async () => {
+  const gesperrt = 'Der Schlüsselbund ist gesperrt – bitte entsperren und erneut versuchen';
+  vorbereiten({ speicher: GEKOPPELT, bruecke: new FalscheBruecke({ geheimnis_lesen: fehlschlag(gesperrt) }) });
+  const { app, dokument } = startfehlerDokument();
+  umgebungSetzen({ dokument });
+  await stationStarten();
+  assert.equal(gezeigterStartfehler(app), `Der Geräteschlüssel konnte nicht gelesen werden: ${gesperrt}`);
+  assert.equal(umg.speicher.getItem('kopplung'), GEKOPPELT.kopplung);
+  assert.equal(umg.bruecke.befehle('geheimnis_schreiben').length, 0);
+  assert.equal(WS.alle.length, 0);
+});
+
 test('the "online" event starts the connection at once while a retry waits', async () => {
   const bruecke = new FalscheBruecke();
   bruecke.geheimnisse.set('geraeteschluessel', 'k');
