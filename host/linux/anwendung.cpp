@@ -69,7 +69,8 @@ int anwendungAusfuehren(int argc, char** argv) {
     if (!anzeigeOeffnen(argc, argv)) return startfehler("keine X11-Anzeige erreichbar (DISPLAY)");
     Start start;
     try {
-        start.host = std::make_unique<Host>(Fensteroptionen{datenordner(automation), automation}, Aufruf{argc, argv});
+        start.host =
+            std::make_unique<Host>(Fensteroptionen{datenordner(automation), automation}, Aufruf{argc, argv});
     } catch (const std::system_error&) {
         protokollZeile("Alarm-Thread konnte nicht starten");
         return 1;
