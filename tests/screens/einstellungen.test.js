@@ -366,8 +366,9 @@ test('Programm: Autostart, Bildschirm an, Fahrer-Abrechnung, Bon-Vorschau und Tr
   await abrechnung.waitFor({ state: 'detached' });
   dienst.fahrerSenden({ modus: 'OPTIONAL', liste: [{ id: 'f1', name: 'Ali' }] });
   // The simulated Service answers at once, so its printout's message soon follows this one.
+  // An earlier message may still be showing: it is the list's first entry, and only what follows counts.
   await seite.evaluate(() => {
-    window.gezeigt = [];
+    window.gezeigt = [document.querySelector('.warnleiste.gelb')?.innerText ?? null];
     new MutationObserver(() => {
       const text = document.querySelector('.warnleiste.gelb')?.innerText;
       if (text && window.gezeigt.at(-1) !== text) window.gezeigt.push(text);
@@ -377,7 +378,7 @@ test('Programm: Autostart, Bildschirm an, Fahrer-Abrechnung, Bon-Vorschau und Tr
   await abrechnung.click();
   await dienst.warteAufNachricht('fahrerAbrechnung', { ab });
   await warteAufText(seite, '.warnleiste.gelb', 'Fahrer-Abrechnung konnte nicht gedruckt werden');
-  assert.equal((await seite.evaluate(() => window.gezeigt))[0], 'Fahrer-Abrechnung wird gedruckt …');
+  assert.equal((await seite.evaluate(() => window.gezeigt))[1], 'Fahrer-Abrechnung wird gedruckt …');
 
   const vorschau = seite.locator('details.bon-vorschau');
   assert.equal(await vorschau.evaluate((d) => d.open), false);
