@@ -83,6 +83,8 @@ Spoolerdrucker druckerLesen(ipp_t* antwort, ipp_attribute_t* attr, ipp_attribute
         } else if (schluessel == "printer-state") {
             const int zustand = ippGetInteger(attr, 0);
             drucker.zustand.angehalten = zustand == IPP_PSTATE_STOPPED;
+            // Only a processing queue can carry current reasons; whether its job is still live
+            // takes a look at the jobs (auftragInArbeit), which only the print path needs.
             drucker.zustand.gruendeAktuell = zustand == IPP_PSTATE_PROCESSING;
         } else if (schluessel == "printer-is-accepting-jobs") {
             drucker.zustand.nimmtAuftraege = ippGetBoolean(attr, 0) != 0;
@@ -95,6 +97,25 @@ Spoolerdrucker druckerLesen(ipp_t* antwort, ipp_attribute_t* attr, ipp_attribute
     }
     *danach = attr;
     return drucker;
+}
+
+// Whether a job of the queue is being printed right now; nullopt when cupsd did not answer.
+// cupsd keeps a queue "processing" after a job was cancelled until that job's backend has ended,
+// and meanwhile shows what the backend last reported; the cancelled job already counts as done.
+std::optional<bool> auftragInArbeit(http_t* http, const std::string& name) {
+    Ipp anfrage(ippNewRequest(IPP_OP_GET_JOBS));
+    ippAddString(anfrage.get(), IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr,
+                 druckerUri(name).c_str());
+    ippAddString(anfrage.get(), IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "which-jobs", nullptr, "not-completed");
+    ippAddString(anfrage.get(), IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr,
+                 "job-state");
+    Ipp antwort(cupsDoRequest(http, anfrage.release(), "/"));
+    if (!antwort || cupsLastError() > IPP_STATUS_OK_EVENTS_COMPLETE) return std::nullopt;
+    for (ipp_attribute_t* attr = ippFindAttribute(antwort.get(), "job-state", IPP_TAG_ENUM); attr != nullptr;
+         attr = ippFindNextAttribute(antwort.get(), "job-state", IPP_TAG_ENUM)) {
+        if (ippGetInteger(attr, 0) == IPP_JSTATE_PROCESSING) return true;
+    }
+    return false;
 }
 
 class CupsDrucker final : public Druckerzugang {
@@ -113,7 +134,13 @@ public:
         ipp_attribute_t* erstes = ippFirstAttribute(antwort.get());
         while (erstes != nullptr && ippGetGroupTag(erstes) != IPP_TAG_PRINTER)
             erstes = ippNextAttribute(antwort.get());
-        return druckerLesen(antwort.get(), erstes, &danach);
+        Spoolerdrucker drucker = druckerLesen(antwort.get(), erstes, &danach);
+        if (drucker.zustand.gruendeAktuell) {
+            auto inArbeit = auftragInArbeit(http_.get(), name_);
+            if (!inArbeit) return std::nullopt;
+            drucker.zustand.gruendeAktuell = *inArbeit;
+        }
+        return drucker;
     }
 
     std::optional<Druckerzustand> zustand() override {

@@ -2,9 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <stop_token>
 #include <thread>
 
 #include "../kern/base64_kodieren.hpp"
@@ -73,6 +75,16 @@ public:
         std::ifstream datei(ordner / ("auftrag-" + std::to_string(auftrag) + ".bin"), std::ios::binary);
         if (!datei) return std::nullopt;
         return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(datei), {});
+    }
+
+    // The queue's printer-state as cupsd reports it.
+    [[nodiscard]] int druckerzustand() const {
+        cups_dest_t* ziel = cupsGetNamedDest(CUPS_HTTP_DEFAULT, name.c_str(), nullptr);
+        if (ziel == nullptr) return 0;
+        const char* wert = cupsGetOption("printer-state", ziel->num_options, ziel->options);
+        const int zustand = wert != nullptr ? std::atoi(wert) : 0;
+        cupsFreeDests(1, ziel);
+        return zustand;
     }
 
     // What the backend saw: one line per job start ("<id> <state>") and per printed job.
@@ -200,6 +212,29 @@ TEST_F(CupsDruck, behobenePapierstoerungHaeltDenNaechstenBonNichtAuf) {
     EXPECT_EQ(text(spoolerPruefen(spooler, theke->name)), "bereit");
     auto auftraege = theke->auftraege();
     ASSERT_EQ(auftraege.size(), 2U);
+    EXPECT_TRUE(theke->gedruckt(auftraege[1].id).has_value());
+}
+
+// cupsd keeps a queue "processing" until a cancelled job's backend has ended, and shows what that
+// backend reported until then. The next receipt must not take that for a live fault.
+TEST_F(CupsDruck, einAbgebrochenerAuftragImAuslaufenHaeltDenNaechstenBonNichtAuf) {
+    std::ofstream(theke->ordner / "festhalten");
+    theke->zustand("papier-leer");
+    ASSERT_EQ(text(drucken()), "Drucker: Papier ist leer.");
+    ASSERT_EQ(theke->druckerzustand(), IPP_PSTATE_PROCESSING) << "the cancelled job's backend still runs";
+
+    theke->zustand("bereit");  // paper refilled
+    // The old backend ends only once the next job is queued, so that job meets the queue as cupsd
+    // still holds the cancelled one.
+    std::jthread loslassen([this](const std::stop_token& halt) {
+        while (theke->auftraege().size() < 2 && !halt.stop_requested()) std::this_thread::sleep_for(20ms);
+        std::ofstream(theke->ordner / "loslassen");
+    });
+    EXPECT_EQ(text(drucken()), "bereit");
+    loslassen.request_stop();
+    auto auftraege = theke->auftraege();
+    ASSERT_EQ(auftraege.size(), 2U);
+    EXPECT_EQ(auftraege[0].zustand, IPP_JSTATE_CANCELED);
     EXPECT_TRUE(theke->gedruckt(auftraege[1].id).has_value());
 }
 
