@@ -92,7 +92,7 @@ test('Selbstaktualisierung: Fehler lassen die Datei unberührt, dann kommt die n
     // A receipt the printer refuses stays queued; it must come out after the update.
     const bestellung = lieferung({ status: 'ANGENOMMEN' });
     await sitzung.skriptAsync(`const fertig = arguments[1];
-      import('/druck/index.js').then((m) => m.bonsEinreihen(arguments[0], 'Pizzeria Bella Napoli',
+      import('/druck/warteschlange.js').then((m) => m.bonsEinreihen(arguments[0], 'Pizzeria Bella Napoli',
         { printsEnabled: true, copies: 1, paperWidth: 80 }, ['theke'])).then(() => fertig(null));`, bestellung);
     await sitzung.warten(async () => (await sitzung.skript('return localStorage.getItem("druckwarteschlange")'))
       ?.includes(bestellung.id), { was: 'den gesicherten Bon' });
