@@ -123,6 +123,15 @@ void Befehlsregister::eintragen(Befehl befehl) {
     }
 }
 
+Json brueckennachrichtLesen(std::string_view text) {
+    Json nachricht = Json::parse(text, nullptr, false);
+    return nachricht.is_discarded() ? Json() : nachricht;
+}
+
+std::string brueckenantwortText(const Json& wert) {
+    return wert.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
 const Befehl* Befehlsregister::finden(std::string_view name) const {
     auto stelle = befehle_.find(name);
     return stelle == befehle_.end() ? nullptr : &stelle->second;

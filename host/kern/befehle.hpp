@@ -57,6 +57,14 @@ struct Befehl {
 // "text or null" becomes null, numbers become their declared type) or the bridge error.
 Ergebnis<Json> argumenteLesen(const Befehl& befehl, const Json& argumente);
 
+// The bridge's JSON text from the page: anything that is not valid JSON (a lone surrogate
+// escape among it) becomes null, which the registry answers with a bridge error.
+Json brueckennachrichtLesen(std::string_view text);
+// A result as JSON text for the page. Never throws: a handler's text with invalid UTF-8 (a
+// printer or keyring name from outside) is passed with replacement characters instead of
+// ending the process from inside the event loop.
+std::string brueckenantwortText(const Json& wert);
+
 class Hauptschleife;
 class Arbeiterpool;
 

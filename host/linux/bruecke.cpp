@@ -23,7 +23,7 @@ bool vonEigenerSeite(WebKitWebView* ansicht) {
 
 void antworten(WebKitScriptMessageReply* antwort, JSCContext* kontext, const Antwort& ergebnis) {
     if (ergebnis.ok()) {
-        std::string text = ergebnis.wert().dump();
+        std::string text = brueckenantwortText(ergebnis.wert());
         JSCValue* wert = jsc_value_new_from_json(kontext, text.c_str());
         webkit_script_message_reply_return_value(antwort, wert);
         g_object_unref(wert);
@@ -41,9 +41,8 @@ gboolean nachrichtEmpfangen(WebKitUserContentManager* /*verwalter*/, JSCValue* w
         return TRUE;
     }
     char* text = jsc_value_to_json(wert, 0);
-    Json nachricht = text != nullptr ? Json::parse(text, nullptr, false) : Json();
+    Json nachricht = text != nullptr ? brueckennachrichtLesen(text) : Json();
     g_free(text);
-    if (nachricht.is_discarded()) nachricht = Json();
 
     JSCContext* kontext = JSC_CONTEXT(g_object_ref(jsc_value_get_context(wert)));
     webkit_script_message_reply_ref(antwort);
