@@ -10,7 +10,9 @@
 #include "alarm_modul.hpp"
 #include "arbeiterpool.hpp"
 #include "befehle.hpp"
+#include "fenster_gtk.hpp"
 #include "hauptschleife.hpp"
+#include "klang_befehle.hpp"
 
 namespace {
 
@@ -82,17 +84,17 @@ void ausgeben(const char* was, std::vector<double> werte) {
 
 int main(int argc, char** argv) {
     std::string server = argc > 1 ? argv[1] : "";
-    kellvio::gtk::AlarmOptionen optionen;
+    kellvio::linux::AlarmOptionen optionen;
     optionen.pulseServer = server;
     optionen.protokoll = [](std::string_view zeile) {
         std::fprintf(stderr, "%.*s\n", int(zeile.size()), zeile.data());
     };
-    optionen.fensterFinden = [] { return nullptr; };
-    kellvio::gtk::AlarmModul modul(std::move(optionen));
+    kellvio::linux::AlarmModul modul(std::move(optionen));
     SofortSchleife schleife;
     kellvio::Arbeiterpool arbeiter(1);
     kellvio::Befehlsregister befehle(schleife, arbeiter);
-    modul.befehleEintragen(befehle, schleife);
+    kellvio::linux::GtkFenster fenster([] { return nullptr; });
+    kellvio::klangBefehleEintragen(befehle, modul.alarm(), modul.lautstaerke(), fenster);
 
     Mithoerer ohr(server);
     std::printf("alarm_starten bis zum ersten hörbaren Sample am Monitor der Standardsenke\n");

@@ -5,7 +5,7 @@
 //     (inside the test environment: eval "$(scripts/testenv start)"; node bench/ansicht.js)
 import { existsSync } from 'node:fs';
 import { browserStarten } from '../tests/screens/hilfen/browser.js';
-import { uiServerStarten } from '../tests/screens/hilfen/ui-server.js';
+import { uiServerStarten } from '../sim/ui-server.js';
 import { programmPfad, sitzungStarten } from '../tests/e2e/hilfen/webdriver.js';
 
 const LAEUFE = 300;

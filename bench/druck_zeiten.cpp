@@ -96,7 +96,7 @@ void cupsMessen(const std::vector<std::uint8_t>& daten) {
         std::printf("CUPS: Warteschlange nicht angelegt\n");
         return;
     }
-    kellvio::gtk::CupsSpooler spooler;
+    kellvio::linux::CupsSpooler spooler;
     kellvio::Echtzeit takt;
     const std::string base64 = kellvio::test::base64Kodieren(daten);
     ausgeben("CUPS (Rohauftrag, Test-Backend → Loopback-Drucker)",

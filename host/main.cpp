@@ -1,3 +1,3 @@
 #include "anwendung.hpp"
 
-int main(int argc, char** argv) { return kellvio::gtk::anwendungAusfuehren(argc, argv); }
+int main(int argc, char** argv) { return kellvio::linux::anwendungAusfuehren(argc, argv); }

@@ -9,6 +9,8 @@ import './druck/pruefung.js';
 import './alarm/alarmsteuerung.js';
 import './alarm/erinnerung.js';
 import './aktionen/aktionen.js';
+import './kasse/index.js';
 import './ansicht/index.js';
+import './aktualisierung/index.js';
 
 stationStarten();

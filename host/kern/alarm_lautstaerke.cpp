@@ -50,8 +50,9 @@ std::optional<Lautstaerkestand> anhebenIn(LautstaerkeSitzung& sitzung) {
 
 }  // namespace
 
+// The sound server allows more than 100 %; the level the Web UI reads stays within 0 to 1.
 double Lautstaerkestand::pegel() const {
-    return kanaele.empty() ? 0.0 : *std::max_element(kanaele.begin(), kanaele.end());
+    return kanaele.empty() ? 0.0 : std::clamp(*std::max_element(kanaele.begin(), kanaele.end()), 0.0, 1.0);
 }
 
 std::optional<Lautstaerkestand> lautstaerkeLesen(SystemLautstaerke& system) {

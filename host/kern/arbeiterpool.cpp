@@ -1,23 +1,39 @@
 #include "arbeiterpool.hpp"
 
+#include <system_error>
+
 namespace kellvio {
 
-Arbeiterpool::Arbeiterpool(std::size_t faeden) {
-    faeden_.reserve(faeden);
-    for (std::size_t i = 0; i < faeden; ++i) {
-        faeden_.emplace_back([this](const std::stop_token& halt) { arbeiten(halt); });
-    }
+Arbeiterpool::Arbeiterpool(std::size_t bereit, std::size_t hoechstens) : hoechstens_(hoechstens) {
+    std::lock_guard lock(sperre_);
+    faeden_.reserve(bereit);
+    for (std::size_t i = 0; i < bereit; ++i) fadenStarten();
 }
 
 Arbeiterpool::~Arbeiterpool() {
-    for (auto& faden : faeden_) faden.request_stop();
+    std::vector<std::jthread> faeden;
+    {
+        std::lock_guard lock(sperre_);
+        faeden = std::move(faeden_);
+    }
+    for (auto& faden : faeden) faden.request_stop();
     signal_.notify_all();
+}
+
+// Caller holds sperre_.
+void Arbeiterpool::fadenStarten() {
+    try {
+        faeden_.emplace_back([this](const std::stop_token& halt) { arbeiten(halt); });
+    } catch (const std::system_error&) {
+        // Out of threads: the job waits for one of the running ones instead.
+    }
 }
 
 void Arbeiterpool::einreihen(std::function<void()> aufgabe) {
     {
         std::lock_guard lock(sperre_);
         aufgaben_.push_back(std::move(aufgabe));
+        if (aufgaben_.size() > wartend_ && faeden_.size() < hoechstens_) fadenStarten();
     }
     signal_.notify_one();
 }
@@ -27,7 +43,10 @@ void Arbeiterpool::arbeiten(const std::stop_token& halt) {
         std::function<void()> aufgabe;
         {
             std::unique_lock lock(sperre_);
-            if (!signal_.wait(lock, halt, [this] { return !aufgaben_.empty(); })) return;
+            ++wartend_;
+            bool bekommen = signal_.wait(lock, halt, [this] { return !aufgaben_.empty(); });
+            --wartend_;
+            if (!bekommen) return;
             aufgabe = std::move(aufgaben_.front());
             aufgaben_.pop_front();
         }

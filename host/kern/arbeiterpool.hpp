@@ -1,5 +1,6 @@
 #pragma once
-// A small, bounded pool of worker threads for slow commands (spooler, sockets, HTTP).
+// Worker threads for slow commands (spooler, sockets, HTTP, secret store). A job that hangs on a
+// device must not hold up the others, so the pool grows whenever every thread is busy.
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
@@ -12,19 +13,25 @@ namespace kellvio {
 
 class Arbeiterpool {
 public:
-    explicit Arbeiterpool(std::size_t faeden);
+    // `bereit` threads start at once; another starts whenever a job would otherwise wait, up to
+    // `hoechstens` in all. Threads, once started, stay for later jobs.
+    explicit Arbeiterpool(std::size_t bereit, std::size_t hoechstens = 64);
     ~Arbeiterpool();
     Arbeiterpool(const Arbeiterpool&) = delete;
     Arbeiterpool& operator=(const Arbeiterpool&) = delete;
 
+    // Any thread.
     void einreihen(std::function<void()> aufgabe);
 
 private:
+    void fadenStarten();
     void arbeiten(const std::stop_token& halt);
 
+    std::size_t hoechstens_;
     std::mutex sperre_;
     std::condition_variable_any signal_;
     std::deque<std::function<void()>> aufgaben_;
+    std::size_t wartend_ = 0;  // threads waiting for a job
     std::vector<std::jthread> faeden_;
 };
 

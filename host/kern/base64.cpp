@@ -49,3 +49,24 @@ std::optional<std::vector<std::uint8_t>> base64Dekodieren(std::string_view text)
 }
 
 }  // namespace kellvio
+
+namespace kellvio {
+
+std::string base64Kodieren(std::span<const std::uint8_t> bytes) {
+    constexpr std::string_view alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string text;
+    text.reserve((bytes.size() + 2) / 3 * 4);
+    for (std::size_t i = 0; i < bytes.size(); i += 3) {
+        const std::size_t rest = bytes.size() - i;
+        std::uint32_t block = std::uint32_t{bytes[i]} << 16;
+        if (rest > 1) block |= std::uint32_t{bytes[i + 1]} << 8;
+        if (rest > 2) block |= bytes[i + 2];
+        text += alphabet[(block >> 18) & 63];
+        text += alphabet[(block >> 12) & 63];
+        text += rest > 1 ? alphabet[(block >> 6) & 63] : '=';
+        text += rest > 2 ? alphabet[block & 63] : '=';
+    }
+    return text;
+}
+
+}  // namespace kellvio

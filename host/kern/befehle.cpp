@@ -7,6 +7,7 @@
 
 #include "arbeiterpool.hpp"
 #include "hauptschleife.hpp"
+#include "utf8.hpp"
 
 namespace kellvio {
 
@@ -74,6 +75,40 @@ std::optional<Json> wertLesen(Argtyp typ, const Json* wert) {
     return std::nullopt;
 }
 
+Json jsonBereinigen(const Json& wert) {
+    if (wert.is_string()) return utf8Bereinigen(wert.get_ref<const std::string&>());
+    if (wert.is_array()) {
+        Json liste = Json::array();
+        for (const auto& element : wert) liste.push_back(jsonBereinigen(element));
+        return liste;
+    }
+    if (wert.is_object()) {
+        Json objekt = Json::object();
+        for (const auto& [schluessel, element] : wert.items())
+            objekt[utf8Bereinigen(schluessel)] = jsonBereinigen(element);
+        return objekt;
+    }
+    return wert;
+}
+
+// Runs one handler. Text from outside may sit anywhere in its answer; whatever escapes it becomes
+// an error answer and a log line, never a dead station.
+Antwort sicherAusfuehren(const std::string& name, const Handler& handler, Json werte,
+                         const Protokoll& protokoll) {
+    std::string grund;
+    try {
+        Antwort ergebnis = handler(Argumente(std::move(werte)));
+        if (!ergebnis) return Fehler{utf8Bereinigen(ergebnis.fehler())};
+        return jsonBereinigen(ergebnis.wert());
+    } catch (const std::exception& fehler) {
+        grund = fehler.what();
+    } catch (...) {
+        grund = "unbekannte Ausnahme";
+    }
+    if (protokoll) protokoll("Befehl " + name + " gescheitert: " + auszug(grund, 200));
+    return Fehler{"Interner Fehler bei „" + name + "“ – bitte erneut versuchen"};
+}
+
 }  // namespace
 
 std::string Argumente::text(std::string_view schluessel) const {
@@ -123,18 +158,16 @@ void Befehlsregister::eintragen(Befehl befehl) {
     }
 }
 
-Json brueckennachrichtLesen(std::string_view text) {
-    Json nachricht = Json::parse(text, nullptr, false);
-    return nachricht.is_discarded() ? Json() : nachricht;
-}
-
-std::string brueckenantwortText(const Json& wert) {
-    return wert.dump(-1, ' ', false, Json::error_handler_t::replace);
-}
-
 const Befehl* Befehlsregister::finden(std::string_view name) const {
     auto stelle = befehle_.find(name);
     return stelle == befehle_.end() ? nullptr : &stelle->second;
+}
+
+std::vector<const Befehl*> Befehlsregister::alle() const {
+    std::vector<const Befehl*> liste;
+    liste.reserve(befehle_.size());
+    for (const auto& [name, befehl] : befehle_) liste.push_back(&befehl);
+    return liste;
 }
 
 void Befehlsregister::nachrichtAusfuehren(const Json& nachricht, Rueckmeldung antwort) const {
@@ -153,10 +186,19 @@ void Befehlsregister::nachrichtAusfuehren(const Json& nachricht, Rueckmeldung an
              std::move(antwort));
 }
 
+void Befehlsregister::textAusfuehren(std::string_view text, Rueckmeldung antwort) const {
+    if (text.size() > hoechsteNachrichtengroesse) {
+        antwort(Fehler{"Ungültiger Aufruf: Nachricht größer als 8 MB"});
+        return;
+    }
+    Json nachricht = Json::parse(text, nullptr, false);
+    nachrichtAusfuehren(nachricht.is_discarded() ? Json() : nachricht, std::move(antwort));
+}
+
 void Befehlsregister::aufrufen(std::string_view name, const Json& argumente, Rueckmeldung antwort) const {
     const Befehl* befehl = finden(name);
     if (befehl == nullptr) {
-        antwort(Fehler{"Unbekannter Befehl „" + std::string(name) + "“"});
+        antwort(Fehler{"Unbekannter Befehl „" + auszug(name) + "“"});
         return;
     }
     auto gelesen = argumenteLesen(*befehl, argumente);
@@ -165,14 +207,15 @@ void Befehlsregister::aufrufen(std::string_view name, const Json& argumente, Rue
         return;
     }
     if (befehl->faden == Faden::Hauptschleife) {
-        antwort(befehl->ausfuehren(Argumente(std::move(gelesen).wert())));
+        antwort(sicherAusfuehren(befehl->name, befehl->ausfuehren, std::move(gelesen).wert(), protokoll_));
         return;
     }
     // The handler is copied: the registry outlives every call, but a copy keeps the worker
     // independent of later registrations.
-    arbeiter_.einreihen([this, handler = befehl->ausfuehren, werte = std::move(gelesen).wert(),
-                         antwort = std::move(antwort)]() mutable {
-        auto ergebnis = std::make_shared<Antwort>(handler(Argumente(std::move(werte))));
+    arbeiter_.einreihen([this, name = befehl->name, handler = befehl->ausfuehren,
+                         werte = std::move(gelesen).wert(), antwort = std::move(antwort)]() mutable {
+        auto ergebnis =
+            std::make_shared<Antwort>(sicherAusfuehren(name, handler, std::move(werte), protokoll_));
         hauptschleife_.posten([ergebnis, antwort = std::move(antwort)] { antwort(*ergebnis); });
     });
 }

@@ -57,36 +57,41 @@ struct Befehl {
 // "text or null" becomes null, numbers become their declared type) or the bridge error.
 Ergebnis<Json> argumenteLesen(const Befehl& befehl, const Json& argumente);
 
-// The bridge's JSON text from the page: anything that is not valid JSON (a lone surrogate
-// escape among it) becomes null, which the registry answers with a bridge error.
-Json brueckennachrichtLesen(std::string_view text);
-// A result as JSON text for the page. Never throws: a handler's text with invalid UTF-8 (a
-// printer or keyring name from outside) is passed with replacement characters instead of
-// ending the process from inside the event loop.
-std::string brueckenantwortText(const Json& wert);
-
 class Hauptschleife;
 class Arbeiterpool;
+
+// Where a line for the host log goes; callable from any thread.
+using Protokoll = std::function<void(std::string_view)>;
+
+// A bridge message larger than this is refused before it is parsed.
+inline constexpr std::size_t hoechsteNachrichtengroesse = std::size_t{8} * 1024 * 1024;
 
 class Befehlsregister {
 public:
     using Rueckmeldung = std::function<void(const Antwort&)>;
 
-    Befehlsregister(Hauptschleife& hauptschleife, Arbeiterpool& arbeiter)
-        : hauptschleife_(hauptschleife), arbeiter_(arbeiter) {}
+    // `protokoll` takes the line for a handler that failed unexpectedly; empty: no line.
+    Befehlsregister(Hauptschleife& hauptschleife, Arbeiterpool& arbeiter, Protokoll protokoll = {})
+        : hauptschleife_(hauptschleife), arbeiter_(arbeiter), protokoll_(std::move(protokoll)) {}
 
     // Registration happens before the event loop runs; a duplicate name is a programming error.
     void eintragen(Befehl befehl);
     [[nodiscard]] const Befehl* finden(std::string_view name) const;
+    // Every registered command, ordered by name: what the command contract is checked against.
+    [[nodiscard]] std::vector<const Befehl*> alle() const;
 
     // Called on the main thread with the raw bridge message {befehl, argumente}. The answer
     // arrives on the main thread: at once for event-loop commands, posted back for workers.
+    // Every text in an answer is valid UTF-8, and a handler that throws becomes an error answer.
     void nachrichtAusfuehren(const Json& nachricht, Rueckmeldung antwort) const;
+    // The same for the message as JSON text; one over hoechsteNachrichtengroesse is refused unread.
+    void textAusfuehren(std::string_view text, Rueckmeldung antwort) const;
     void aufrufen(std::string_view name, const Json& argumente, Rueckmeldung antwort) const;
 
 private:
     Hauptschleife& hauptschleife_;
     Arbeiterpool& arbeiter_;
+    Protokoll protokoll_;
     std::map<std::string, Befehl, std::less<>> befehle_;
 };
 

@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "base64.hpp"
+#include "utf8.hpp"
 
 namespace kellvio {
 
@@ -41,7 +42,7 @@ bool hatFehlergrund(const Druckerzustand& zustand) {
 }
 
 std::string nichtGefunden(const std::string& name) {
-    return "Windows-Drucker „" + name + "“ nicht gefunden – in Windows noch installiert?";
+    return "Windows-Drucker „" + auszug(name) + "“ nicht gefunden – in Windows noch installiert?";
 }
 
 // Why the watch stopped; decides the wording once the job is gone.
@@ -160,11 +161,11 @@ Status spoolerDrucken(Spooler& spooler, Takt& takt, const std::string& name, std
     if (auto hindernis = druckhindernis(*zustand)) return Fehler{*hindernis};
 
     auto auftrag = drucker->auftragAnlegen(std::string(kAuftragsname));
-    if (!auftrag) return Fehler{"Druckauftrag an „" + name + "“ konnte nicht angelegt werden."};
+    if (!auftrag) return Fehler{"Druckauftrag an „" + auszug(name) + "“ konnte nicht angelegt werden."};
     if (!drucker->datenUebergeben(*auftrag, *daten)) {
         // A job without its complete document must not linger or print a torn receipt later.
         drucker->auftragLoeschen(*auftrag);
-        return Fehler{"Daten konnten nicht an „" + name + "“ übergeben werden."};
+        return Fehler{"Daten konnten nicht an „" + auszug(name) + "“ übergeben werden."};
     }
 
     auto ende = auftragBeobachten(*drucker, takt, *auftrag, AlteGruende(*zustand));

@@ -8,10 +8,12 @@
 
 #include "befehle.hpp"
 #include "ergebnis.hpp"
+#include "utf8.hpp"
 
 namespace kellvio {
 
-// Main thread. Every call asks the store itself; an adapter keeps no copy of any value.
+// Worker threads: a store that hangs must never hold the main loop. Every call asks the store
+// itself, an adapter keeps no copy of any value, and each call ends within a time limit.
 class Geheimnisspeicher {
 public:
     virtual ~Geheimnisspeicher() = default;
@@ -30,9 +32,6 @@ inline constexpr std::size_t geheimnisNameHoechstlaenge = 513;  // UTF-16 units 
 
 // "{name}.kellvio": how the secret is listed in the store.
 std::string geheimnisBezeichnung(std::string_view name);
-
-// UTF-16 length of a UTF-8 text; no value when the text is not valid UTF-8.
-std::optional<std::size_t> utf16Laenge(std::string_view text);
 
 // The commands' logic: checks first, then one call to the store; null for a missing secret.
 Antwort geheimnisLesen(Geheimnisspeicher& speicher, const std::string& name);

@@ -30,8 +30,8 @@ Sockel tcpVerbinden(const sockaddr* ziel, unsigned laenge, std::chrono::millisec
         const auto ende = std::chrono::steady_clock::now() + frist;
         pollfd warten{sockel.fd(), POLLOUT, 0};
         while (true) {
-            auto rest = std::chrono::duration_cast<std::chrono::milliseconds>(
-                ende - std::chrono::steady_clock::now());
+            // Rounded up: a truncated wait would give up to a millisecond before the limit.
+            auto rest = std::chrono::ceil<std::chrono::milliseconds>(ende - std::chrono::steady_clock::now());
             if (rest.count() <= 0) return {};
             int bereit = ::poll(&warten, 1, static_cast<int>(rest.count()));
             if (bereit > 0) break;

@@ -7,11 +7,16 @@
 
 #include <array>
 #include <cerrno>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "base64.hpp"
 #include "netz_sockel.hpp"
+#include "utf8.hpp"
 
 namespace kellvio {
 
@@ -22,8 +27,9 @@ constexpr std::array<std::uint8_t, 3> kAbfrageOfflineUrsache{0x10, 0x04, 0x02};
 /* DLE EOT 4: transmit roll paper sensor status */
 constexpr std::array<std::uint8_t, 3> kAbfragePapier{0x10, 0x04, 0x04};
 
+// Only an excerpt of the host: it is the page's argument and may be of any size.
 std::string adresseText(const std::string& host, std::uint16_t port) {
-    return host + ":" + std::to_string(port);
+    return auszug(host) + ":" + std::to_string(port);
 }
 
 bool allesSenden(int fd, std::span<const std::uint8_t> daten) {
@@ -56,19 +62,53 @@ void zeitSetzen(int fd, int option, std::chrono::milliseconds frist) {
     ::setsockopt(fd, SOL_SOCKET, option, &wert, sizeof wert);  // failure leaves the default: harmless
 }
 
-Ergebnis<Sockel> verbinden(const std::string& host, std::uint16_t port) {
-    const Fehler nichtGefunden{"Drucker-Adresse „" + host + "“ nicht gefunden."};
-    if (host.empty() || host.find('\0') != std::string::npos) return nichtGefunden;
+using Adressen = std::unique_ptr<addrinfo, decltype(&::freeaddrinfo)>;
 
-    addrinfo hinweis{};
-    hinweis.ai_family = AF_UNSPEC;
-    hinweis.ai_socktype = SOCK_STREAM;
-    hinweis.ai_flags = AI_NUMERICSERV;
-    addrinfo* roh = nullptr;
-    if (::getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hinweis, &roh) != 0 || roh == nullptr) {
-        return nichtGefunden;
+// getaddrinfo has no time limit of its own, and a name server that never answers would hold the
+// print for good. The lookup runs on a thread of its own; after `frist` it is left to finish
+// alone and frees its own result.
+Adressen namenAufloesen(const std::string& host, std::uint16_t port, std::chrono::milliseconds frist) {
+    struct Stand {
+        std::mutex sperre;
+        std::condition_variable fertigSignal;
+        bool fertig = false;
+        bool verlassen = false;
+        addrinfo* ergebnis = nullptr;
+    };
+    auto stand = std::make_shared<Stand>();
+    try {
+        std::thread([stand, host, port] {
+            addrinfo hinweis{};
+            hinweis.ai_family = AF_UNSPEC;
+            hinweis.ai_socktype = SOCK_STREAM;
+            hinweis.ai_flags = AI_NUMERICSERV;
+            addrinfo* roh = nullptr;
+            if (::getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hinweis, &roh) != 0) roh = nullptr;
+            std::lock_guard lock(stand->sperre);
+            if (stand->verlassen) {
+                if (roh != nullptr) ::freeaddrinfo(roh);
+                return;
+            }
+            stand->ergebnis = roh;
+            stand->fertig = true;
+            stand->fertigSignal.notify_all();
+        }).detach();
+    } catch (const std::system_error&) {
+        return {nullptr, &::freeaddrinfo};
     }
-    std::unique_ptr<addrinfo, decltype(&::freeaddrinfo)> adressen(roh, &::freeaddrinfo);
+    std::unique_lock lock(stand->sperre);
+    if (!stand->fertigSignal.wait_for(lock, frist, [&] { return stand->fertig; })) {
+        stand->verlassen = true;
+        return {nullptr, &::freeaddrinfo};
+    }
+    return {stand->ergebnis, &::freeaddrinfo};
+}
+
+Ergebnis<Sockel> verbinden(const std::string& host, std::uint16_t port) {
+    const Fehler nichtGefunden{"Drucker-Adresse „" + auszug(host) + "“ nicht gefunden."};
+    if (host.empty() || host.find('\0') != std::string::npos) return nichtGefunden;
+    Adressen adressen = namenAufloesen(host, port, kNamensfrist);
+    if (!adressen) return nichtGefunden;
 
     Sockel sockel = tcpVerbinden(adressen->ai_addr, adressen->ai_addrlen, kVerbindungsfrist);
     if (!sockel) {

@@ -12,6 +12,7 @@
 
 namespace kellvio {
 
+inline constexpr std::chrono::milliseconds kNamensfrist{4000};
 inline constexpr std::chrono::milliseconds kVerbindungsfrist{4000};
 inline constexpr std::chrono::milliseconds kSendefrist{8000};
 inline constexpr std::chrono::milliseconds kEmpfangsfrist{800};

@@ -4,36 +4,18 @@
 
 #include <future>
 
-#include "alarm_befehle.hpp"
 #include "alarm_toene.hpp"
-#include "fenster_gtk.hpp"
-#include "geheimnis_secret.hpp"
-#include "hauptfenster.hpp"
-#include "hauptschleife.hpp"
 #include "protokoll.hpp"
 #include "pulse_ausgabe.hpp"
 #include "pulse_lautstaerke.hpp"
-#include "wachhalten.hpp"
 
-namespace kellvio::gtk {
-
-namespace {
-
-GtkWindow* hauptfensterOderNichts() {
-    Hauptfenster* haupt = hauptfensterFinden();
-    return haupt != nullptr ? haupt->fenster : nullptr;
-}
-
-}  // namespace
+namespace kellvio::linux {
 
 AlarmModul::AlarmModul(AlarmOptionen optionen)
     : kanal_(std::make_shared<AlarmKanal>()),
       alarm_(kanal_),
       audio_(std::make_unique<PulseAudioSystem>(optionen.pulseServer)),
-      lautstaerke_(std::make_unique<PulseLautstaerke>(optionen.pulseServer)),
-      fenster_(std::make_unique<GtkFenster>(optionen.fensterFinden ? optionen.fensterFinden
-                                                                   : std::function(hauptfensterOderNichts))),
-      geheimnisse_(std::make_unique<SecretSpeicher>()) {
+      lautstaerke_(std::make_unique<PulseLautstaerke>(optionen.pulseServer)) {
     Protokoll protokoll = optionen.protokoll ? std::move(optionen.protokoll) : Protokoll(protokollZeile);
     maschine_ = std::make_unique<AlarmMaschine>(*audio_, *lautstaerke_, tonDatei, std::move(protokoll));
     faden_ = std::thread([this, abstand = optionen.pruefAbstand] {
@@ -47,19 +29,7 @@ AlarmModul::~AlarmModul() {
     if (faden_.joinable()) faden_.join();
 }
 
-void AlarmModul::befehleEintragen(Befehlsregister& befehle, Hauptschleife& hauptschleife) {
-    alarmBefehleEintragen(befehle,
-                          AlarmDienste{
-                              alarm_,
-                              *lautstaerke_,
-                              *fenster_,
-                              *geheimnisse_,
-                              [&hauptschleife](bool bildschirm) {
-                                  // Runs after the command has answered, like every power request.
-                                  hauptschleife.posten([bildschirm] { wachModusSetzen(bildschirm); });
-                              },
-                          });
-}
+SystemLautstaerke& AlarmModul::lautstaerke() { return *lautstaerke_; }
 
 void AlarmModul::stoppenVorDemBeenden(std::chrono::milliseconds grenze) {
     auto fertig = std::make_shared<std::promise<void>>();
@@ -68,4 +38,4 @@ void AlarmModul::stoppenVorDemBeenden(std::chrono::milliseconds grenze) {
     (void)gemeldet.wait_for(grenze);
 }
 
-}  // namespace kellvio::gtk
+}  // namespace kellvio::linux

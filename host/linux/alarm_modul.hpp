@@ -1,8 +1,6 @@
 #pragma once
-// Wires the alarm engine, window control and secret store to their Linux adapters and owns the
-// alarm thread "alarm". One per process; tests build their own with private services.
-#include <gtk/gtk.h>
-
+// Wires the alarm sound engine to PulseAudio and owns the alarm thread "alarm". One per process;
+// tests build their own with private services.
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -13,22 +11,14 @@
 #include "alarm.hpp"
 #include "alarm_maschine.hpp"
 
-namespace kellvio {
-class Befehlsregister;
-class Hauptschleife;
-}  // namespace kellvio
+namespace kellvio::linux {
 
-namespace kellvio::gtk {
-
-class GtkFenster;
 class PulseAudioSystem;
 class PulseLautstaerke;
-class SecretSpeicher;
 
 struct AlarmOptionen {
     std::string pulseServer;                          // empty: the desktop's sound server
     std::function<void(std::string_view)> protokoll;  // empty: the host log (stderr)
-    std::function<GtkWindow*()> fensterFinden;        // empty: the main window "haupt"
     std::chrono::milliseconds pruefAbstand = AlarmMaschine::pruefAbstand;
 };
 
@@ -41,24 +31,20 @@ public:
     AlarmModul(const AlarmModul&) = delete;
     AlarmModul& operator=(const AlarmModul&) = delete;
 
-    // Main thread, before the loop runs. The module must outlive the registry's use.
-    void befehleEintragen(Befehlsregister& befehle, Hauptschleife& hauptschleife);
-
     // Main thread: the quit path. aktiv false and Stoppen; then waits at most `grenze` for the
     // alarm thread to silence the sound and put a raised volume back.
     void stoppenVorDemBeenden(std::chrono::milliseconds grenze);
 
     Alarm& alarm() { return alarm_; }
+    SystemLautstaerke& lautstaerke();
 
 private:
     std::shared_ptr<AlarmKanal> kanal_;
     Alarm alarm_;
     std::unique_ptr<PulseAudioSystem> audio_;
     std::unique_ptr<PulseLautstaerke> lautstaerke_;
-    std::unique_ptr<GtkFenster> fenster_;
-    std::unique_ptr<SecretSpeicher> geheimnisse_;
     std::unique_ptr<AlarmMaschine> maschine_;
     std::thread faden_;
 };
 
-}  // namespace kellvio::gtk
+}  // namespace kellvio::linux

@@ -5,9 +5,9 @@
 
 #include "ton.hpp"
 
-namespace kellvio::gtk {
+namespace kellvio::linux {
 
 // Any thread; the data lives as long as the program.
 std::span<const std::uint8_t> tonDatei(Ton ton);
 
-}  // namespace kellvio::gtk
+}  // namespace kellvio::linux

@@ -6,33 +6,24 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <system_error>
 
-#include "arbeiterpool.hpp"
-#include "beenden.hpp"
-#include "befehle.hpp"
-#include "gtk_hauptschleife.hpp"
 #include "hauptfenster.hpp"
-#include "module.hpp"
+#include "host.hpp"
 #include "protokoll.hpp"
-#include "tray.hpp"
+#include "startadressen_option.hpp"
 #include "version.hpp"
-#include "wachhalten.hpp"
-#include "waechter.hpp"
 
-namespace kellvio::gtk {
+namespace kellvio::linux {
 
 namespace {
 
 // Set by the test harness only; a plain "--automation" on a user's PC changes nothing.
 constexpr const char* automationsSchalter = "KELLVIO_AUTOMATION_ERLAUBT";
 
-struct Host {
-    GtkHauptschleife hauptschleife;
-    Arbeiterpool arbeiter{4};
-    Befehlsregister befehle{hauptschleife, arbeiter};
-    Waechter waechter;
-    Fensteroptionen fenster;
-    std::string startfehler;
+struct Start {
+    std::unique_ptr<Host> host;
+    std::string fehler;
 };
 
 bool automationVerlangt(int argc, char** argv) {
@@ -49,64 +40,40 @@ std::string datenordner(bool automation) {
     return ordner;
 }
 
-void eigeneBefehleEintragen(Host& host) {
-    host.befehle.eintragen({"lebenszeichen", {}, Faden::Hauptschleife, [&host](const Argumente&) -> Antwort {
-                                host.waechter.lebenszeichen();
-                                return Json(nullptr);
-                            }});
-    host.befehle.eintragen({"app_version", {}, Faden::Hauptschleife, [](const Argumente&) -> Antwort {
-                                return Json(programmVersion);
-                            }});
-    host.befehle.eintragen({"tray_status",
-                            {{"status", Argtyp::Text}, {"text", Argtyp::Text}},
-                            Faden::Hauptschleife,
-                            [](const Argumente& a) -> Antwort {
-                                trayStatusSetzen(a.text("status"), a.text("text"));
-                                return Json(nullptr);
-                            }});
-}
-
-void beendenBestaetigt(GtkApplication* anwendung) {
-    alarmStoppenSenden();
-    g_application_quit(G_APPLICATION(anwendung));
-}
-
 // Runs once in the first instance, before the loop handles its first event.
 void startHaken(GtkApplication* anwendung, gpointer daten) {
-    auto& host = *static_cast<Host*>(daten);
-    wachhaltenEinrichten(anwendung);
-    hauptfensterBauen(anwendung, host.befehle, host.fenster);
-    TrayAktionen aktionen{
-        [] { hauptfensterZeigen(); },
-        [anwendung] {
-            hauptfensterZeigen();
-            beendenFragen([anwendung] { beendenBestaetigt(anwendung); });
-        },
-    };
-    if (!trayBauen(aktionen)) {
-        host.startfehler = "Tray-Symbol oder Menü konnte nicht angelegt werden";
-        g_application_quit(G_APPLICATION(anwendung));
-        return;
-    }
-    host.waechter.starten([&host] { host.hauptschleife.posten([] { oberflaecheNeuLaden(); }); },
-                          [](const char* zeile) { protokollZeile(zeile); });
+    auto& start = *static_cast<Start*>(daten);
+    start.fehler = start.host->starten(anwendung);
+    if (!start.fehler.empty()) g_application_quit(G_APPLICATION(anwendung));
 }
 
 void aktivieren(GtkApplication* /*anwendung*/, gpointer /*daten*/) { hauptfensterZeigen(); }
+
+// Keep-above, raising and the X server's time stamps for focus need X11; on a Wayland desktop the
+// program runs through XWayland. GDK_BACKEND would narrow the choice to backends we do not allow.
+bool anzeigeOeffnen(int& argc, char**& argv) {
+    g_unsetenv("GDK_BACKEND");
+    gdk_set_allowed_backends("x11");
+    return gtk_init_check(&argc, &argv) != FALSE;
+}
+
+int startfehler(const std::string& grund) {
+    protokollZeile("kellvio konnte nicht starten: " + grund);
+    return 1;
+}
 
 }  // namespace
 
 int anwendungAusfuehren(int argc, char** argv) {
     bool automation = automationVerlangt(argc, argv);
-    if (!alarmThreadStarten()) {
+    if (!anzeigeOeffnen(argc, argv)) return startfehler("keine X11-Anzeige erreichbar (DISPLAY)");
+    Start start;
+    try {
+        start.host = std::make_unique<Host>(Fensteroptionen{datenordner(automation), automation}, Aufruf{argc, argv});
+    } catch (const std::system_error&) {
         protokollZeile("Alarm-Thread konnte nicht starten");
         return 1;
     }
-    auto host = std::make_unique<Host>();
-    host->fenster = {datenordner(automation), automation};
-    eigeneBefehleEintragen(*host);
-    druckBefehleEintragen(host->befehle);
-    alarmBefehleEintragen(host->befehle, host->hauptschleife);
 
     GtkApplication* anwendung = gtk_application_new(
         anwendungsId, automation ? G_APPLICATION_NON_UNIQUE : G_APPLICATION_DEFAULT_FLAGS);
@@ -115,16 +82,14 @@ int anwendungAusfuehren(int argc, char** argv) {
                                   nullptr);
     g_application_add_main_option(G_APPLICATION(anwendung), "automation", 0, G_OPTION_FLAG_HIDDEN,
                                   G_OPTION_ARG_NONE, "Fernsteuerung für Tests", nullptr);
-    g_signal_connect(anwendung, "startup", G_CALLBACK(startHaken), host.get());
-    g_signal_connect(anwendung, "activate", G_CALLBACK(aktivieren), host.get());
+    startadressenEintragen(G_APPLICATION(anwendung), start.host->fensterOptionen());
+    g_signal_connect(anwendung, "startup", G_CALLBACK(startHaken), &start);
+    g_signal_connect(anwendung, "activate", G_CALLBACK(aktivieren), &start);
     int status = g_application_run(G_APPLICATION(anwendung), argc, argv);
     g_object_unref(anwendung);
-    if (!host->startfehler.empty()) {
-        protokollZeile("kellvio konnte nicht starten: " + host->startfehler);
-        return 1;
-    }
+    if (!start.fehler.empty()) return startfehler(start.fehler);
     // The alarm and watchdog threads end with the process; nothing else needs tearing down.
     std::quick_exit(status);
 }
 
-}  // namespace kellvio::gtk
+}  // namespace kellvio::linux

@@ -2,7 +2,7 @@
 
 #include <gtk/gtk.h>
 
-namespace kellvio::gtk {
+namespace kellvio::linux {
 
 namespace {
 
@@ -41,4 +41,4 @@ void beendenFragen(std::function<void()> bestaetigt) {
     gtk_window_present(GTK_WINDOW(frage));
 }
 
-}  // namespace kellvio::gtk
+}  // namespace kellvio::linux

@@ -1,10 +1,10 @@
 #pragma once
 #include <functional>
 
-namespace kellvio::gtk {
+namespace kellvio::linux {
 
 // Asks "Wirklich beenden?" in a box of its own; the event loop keeps running meanwhile.
 // bestaetigt runs only when the user chooses "Beenden".
 void beendenFragen(std::function<void()> bestaetigt);
 
-}  // namespace kellvio::gtk
+}  // namespace kellvio::linux

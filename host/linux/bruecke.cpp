@@ -4,9 +4,9 @@
 #include <string_view>
 
 #include "befehle.hpp"
-#include "ui_schema.hpp"
+#include "seitenschutz.hpp"
 
-namespace kellvio::gtk {
+namespace kellvio::linux {
 
 namespace {
 
@@ -15,15 +15,19 @@ struct Brueckendaten {
     const Befehlsregister* befehle;
 };
 
-// Only the program's own page may command the host; anything navigated elsewhere is refused.
+// Only the program's own page may command the host. The message carries no frame of its own, so
+// the view's main-frame address is checked, and the navigation policy keeps every frame of the
+// view on kellvio://app/: no other page can reach the handler at all.
 bool vonEigenerSeite(WebKitWebView* ansicht) {
     const char* uri = webkit_web_view_get_uri(ansicht);
-    return uri != nullptr && std::string_view(uri).starts_with(uiUrsprung);
+    return uri != nullptr && eigeneSeite(uri);
 }
 
 void antworten(WebKitScriptMessageReply* antwort, JSCContext* kontext, const Antwort& ergebnis) {
     if (ergebnis.ok()) {
-        std::string text = brueckenantwortText(ergebnis.wert());
+        // The registry already made every text valid UTF-8; replacing here too means dump() can
+        // never throw on the way out.
+        std::string text = ergebnis.wert().dump(-1, ' ', false, Json::error_handler_t::replace);
         JSCValue* wert = jsc_value_new_from_json(kontext, text.c_str());
         webkit_script_message_reply_return_value(antwort, wert);
         g_object_unref(wert);
@@ -41,12 +45,12 @@ gboolean nachrichtEmpfangen(WebKitUserContentManager* /*verwalter*/, JSCValue* w
         return TRUE;
     }
     char* text = jsc_value_to_json(wert, 0);
-    Json nachricht = text != nullptr ? brueckennachrichtLesen(text) : Json();
+    std::string nachricht = text != nullptr ? text : "";
     g_free(text);
 
     JSCContext* kontext = JSC_CONTEXT(g_object_ref(jsc_value_get_context(wert)));
     webkit_script_message_reply_ref(antwort);
-    daten->befehle->nachrichtAusfuehren(nachricht, [antwort, kontext](const Antwort& ergebnis) {
+    daten->befehle->textAusfuehren(nachricht, [antwort, kontext](const Antwort& ergebnis) {
         antworten(antwort, kontext, ergebnis);
         webkit_script_message_reply_unref(antwort);
         g_object_unref(kontext);
@@ -65,4 +69,4 @@ void brueckeVerbinden(WebKitWebView* ansicht, const Befehlsregister& befehle) {
         [](gpointer zeiger, GClosure*) { delete static_cast<Brueckendaten*>(zeiger); }, GConnectFlags{});
 }
 
-}  // namespace kellvio::gtk
+}  // namespace kellvio::linux

@@ -5,10 +5,10 @@ namespace kellvio {
 class Befehlsregister;
 }
 
-namespace kellvio::gtk {
+namespace kellvio::linux {
 
 // Connects the script message handler "kellvio" of the view to the command registry.
 // JS: await window.webkit.messageHandlers.kellvio.postMessage({befehl, argumente})
 void brueckeVerbinden(WebKitWebView* ansicht, const Befehlsregister& befehle);
 
-}  // namespace kellvio::gtk
+}  // namespace kellvio::linux

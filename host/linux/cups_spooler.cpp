@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
-namespace kellvio::gtk {
+namespace kellvio::linux {
 
 namespace {
 
@@ -228,4 +228,4 @@ std::unique_ptr<Druckerzugang> CupsSpooler::oeffnen(const std::string& name) {
     return drucker;
 }
 
-}  // namespace kellvio::gtk
+}  // namespace kellvio::linux

@@ -4,7 +4,7 @@
 // holds its own connection to cupsd; nothing is shared between calls.
 #include "druck_spooler.hpp"
 
-namespace kellvio::gtk {
+namespace kellvio::linux {
 
 class CupsSpooler final : public Spooler {
 public:
@@ -13,4 +13,4 @@ public:
     std::unique_ptr<Druckerzugang> oeffnen(const std::string& name) override;
 };
 
-}  // namespace kellvio::gtk
+}  // namespace kellvio::linux

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-namespace kellvio::gtk {
+namespace kellvio::linux {
 
 namespace {
 
@@ -74,4 +74,4 @@ void GtkFenster::nachschiebenNach(std::chrono::milliseconds verzoegerung) {
     ausstehend_.push_back(nachschub->kennung);
 }
 
-}  // namespace kellvio::gtk
+}  // namespace kellvio::linux

@@ -8,7 +8,7 @@
 
 #include "fenster.hpp"
 
-namespace kellvio::gtk {
+namespace kellvio::linux {
 
 class GtkFenster final : public Fenstersteuerung {
 public:
@@ -28,4 +28,4 @@ private:
     std::vector<guint> ausstehend_;
 };
 
-}  // namespace kellvio::gtk
+}  // namespace kellvio::linux

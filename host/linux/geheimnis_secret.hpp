@@ -1,10 +1,10 @@
 #pragma once
 // Secrets in the desktop keyring over the Secret Service (libsecret): one item per secret,
-// attributes name={name} and service="kellvio", label "{name}.kellvio", on the session bus.
-// Main thread only.
+// attributes name={name} and service="kellvio", label "{name}.kellvio", on the session bus, in
+// the default keyring only. Any thread; a locked keyring is offered to the user to unlock first.
 #include "geheimnis.hpp"
 
-namespace kellvio::gtk {
+namespace kellvio::linux {
 
 class SecretSpeicher final : public Geheimnisspeicher {
 public:
@@ -13,4 +13,4 @@ public:
     Status entfernen(const std::string& name) override;
 };
 
-}  // namespace kellvio::gtk
+}  // namespace kellvio::linux

@@ -2,7 +2,7 @@
 
 #include <glib.h>
 
-namespace kellvio::gtk {
+namespace kellvio::linux {
 
 void GtkHauptschleife::posten(std::function<void()> aufgabe) {
     auto* kopie = new std::function<void()>(std::move(aufgabe));
@@ -15,4 +15,4 @@ void GtkHauptschleife::posten(std::function<void()> aufgabe) {
         kopie, [](gpointer daten) { delete static_cast<std::function<void()>*>(daten); });
 }
 
-}  // namespace kellvio::gtk
+}  // namespace kellvio::linux

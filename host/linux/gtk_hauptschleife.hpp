@@ -1,7 +1,7 @@
 #pragma once
 #include "hauptschleife.hpp"
 
-namespace kellvio::gtk {
+namespace kellvio::linux {
 
 // Posts work to the default GLib main context; always deferred, even from the main thread,
 // so an answer never runs inside the call that produced it.
@@ -10,4 +10,4 @@ public:
     void posten(std::function<void()> aufgabe) override;
 };
 
-}  // namespace kellvio::gtk
+}  // namespace kellvio::linux

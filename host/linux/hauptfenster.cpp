@@ -1,31 +1,20 @@
 #include "hauptfenster.hpp"
 
-#include <cstring>
 #include <string>
 
 #include "bruecke.hpp"
+#include "seitenschutz.hpp"
 #include "ui_schema.hpp"
 #include "version.hpp"
+#include "webkit_umgehungen.hpp"
 
-namespace kellvio::gtk {
+namespace kellvio::linux {
 
 namespace {
 
 Hauptfenster hauptfenster;
 bool gebaut = false;
-
-// Timers of a hidden page must keep their pace: heartbeats, the Service connection and the
-// alarm check all run while the window sits in the tray.
-void drosselungAusschalten(WebKitSettings* einstellungen) {
-    WebKitFeatureList* merkmale = webkit_settings_get_all_features();
-    for (gsize i = 0; i < webkit_feature_list_get_length(merkmale); ++i) {
-        WebKitFeature* merkmal = webkit_feature_list_get(merkmale, i);
-        if (std::strcmp(webkit_feature_get_identifier(merkmal), "HiddenPageDOMTimerThrottling") == 0) {
-            webkit_settings_set_feature_enabled(einstellungen, merkmal, FALSE);
-        }
-    }
-    webkit_feature_list_unref(merkmale);
-}
+std::string startseite;
 
 gboolean schliessenAbfangen(GtkWidget* fenster, GdkEvent* /*ereignis*/, gpointer /*daten*/) {
     gtk_widget_hide(fenster);
@@ -75,7 +64,8 @@ void hauptfensterBauen(GtkApplication* anwendung, const Befehlsregister& befehle
                      "is-controlled-by-automation", optionen.automation ? TRUE : FALSE, nullptr));
     g_object_unref(inhalte);
     g_object_unref(kontext);
-    drosselungAusschalten(webkit_web_view_get_settings(ansicht));
+    umgehung::zeitgeberDrosselungAusschalten(webkit_web_view_get_settings(ansicht));
+    seitenschutzEinrichten(ansicht, optionen.startseite);
     brueckeVerbinden(ansicht, befehle);
 
     GtkWidget* fenster = gtk_application_window_new(anwendung);
@@ -94,7 +84,8 @@ void hauptfensterBauen(GtkApplication* anwendung, const Befehlsregister& befehle
                      nullptr);
 
     hauptfenster = {GTK_WINDOW(fenster), ansicht};
-    webkit_web_view_load_uri(ansicht, uiStartseite);
+    startseite = optionen.startseite;
+    webkit_web_view_load_uri(ansicht, startseite.c_str());
     gtk_widget_show_all(fenster);
 }
 
@@ -111,8 +102,7 @@ void hauptfensterZeigen() {
 void oberflaecheNeuLaden() {
     Hauptfenster* haupt = hauptfensterFinden();
     if (haupt == nullptr) return;
-    webkit_web_view_terminate_web_process(haupt->ansicht);
-    webkit_web_view_load_uri(haupt->ansicht, uiStartseite);
+    umgehung::haengendeSeiteNeuLaden(haupt->ansicht, startseite.c_str());
 }
 
-}  // namespace kellvio::gtk
+}  // namespace kellvio::linux

@@ -5,11 +5,13 @@
 
 #include <string>
 
+#include "ui_schema.hpp"
+
 namespace kellvio {
 class Befehlsregister;
 }
 
-namespace kellvio::gtk {
+namespace kellvio::linux {
 
 struct Hauptfenster {
     GtkWindow* fenster = nullptr;
@@ -19,6 +21,8 @@ struct Hauptfenster {
 struct Fensteroptionen {
     std::string datenordner;  // per-user data folder; the web view's storage lives below it
     bool automation = false;  // allow WebKitWebDriver to drive the view
+    // Loaded first and by the watchdog's reload; carries a demo's addresses (startadressen_option.hpp).
+    std::string startseite = uiStartseite;
 };
 
 // Builds window and web view, loads the Web UI. The registry must outlive the window.
@@ -34,4 +38,4 @@ void hauptfensterZeigen();
 // Recovers a page whose script hangs: a plain reload would wait for that script forever.
 void oberflaecheNeuLaden();
 
-}  // namespace kellvio::gtk
+}  // namespace kellvio::linux

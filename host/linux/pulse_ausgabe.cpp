@@ -5,7 +5,7 @@
 
 #include "pulse_verbindung.hpp"
 
-namespace kellvio::gtk {
+namespace kellvio::linux {
 
 namespace {
 
@@ -170,4 +170,4 @@ Ergebnis<std::unique_ptr<AudioAusgabe>> PulseAudioSystem::oeffnen() {
     return std::unique_ptr<AudioAusgabe>(std::make_unique<PulseAusgabe>(std::move(verbindung).wert()));
 }
 
-}  // namespace kellvio::gtk
+}  // namespace kellvio::linux

@@ -5,7 +5,7 @@
 
 #include "alarm_audio.hpp"
 
-namespace kellvio::gtk {
+namespace kellvio::linux {
 
 class PulseAudioSystem final : public AudioSystem {
 public:
@@ -17,4 +17,4 @@ private:
     std::string server_;
 };
 
-}  // namespace kellvio::gtk
+}  // namespace kellvio::linux

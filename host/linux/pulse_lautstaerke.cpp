@@ -5,7 +5,7 @@
 
 #include "pulse_verbindung.hpp"
 
-namespace kellvio::gtk {
+namespace kellvio::linux {
 
 namespace {
 
@@ -99,4 +99,4 @@ std::unique_ptr<LautstaerkeSitzung> PulseLautstaerke::verbinden() {
     return std::make_unique<PulseSitzung>(std::move(verbindung).wert());
 }
 
-}  // namespace kellvio::gtk
+}  // namespace kellvio::linux

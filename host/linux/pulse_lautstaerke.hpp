@@ -4,7 +4,7 @@
 
 #include "alarm_audio.hpp"
 
-namespace kellvio::gtk {
+namespace kellvio::linux {
 
 // Any thread; each session is one connection, used on the thread that opened it.
 class PulseLautstaerke final : public SystemLautstaerke {
@@ -17,4 +17,4 @@ private:
     std::string server_;
 };
 
-}  // namespace kellvio::gtk
+}  // namespace kellvio::linux

@@ -2,7 +2,7 @@
 
 #include "version.hpp"
 
-namespace kellvio::gtk {
+namespace kellvio::linux {
 
 namespace {
 
@@ -110,4 +110,4 @@ bool PulseVerbindung::abwarten(pa_operation* vorgang, std::chrono::milliseconds 
     return erledigt;
 }
 
-}  // namespace kellvio::gtk
+}  // namespace kellvio::linux

@@ -10,7 +10,7 @@
 
 #include "ergebnis.hpp"
 
-namespace kellvio::gtk {
+namespace kellvio::linux {
 
 inline constexpr std::chrono::milliseconds pulseZeitgrenze{3000};
 
@@ -54,4 +54,4 @@ private:
     pa_context* kontext_ = nullptr;
 };
 
-}  // namespace kellvio::gtk
+}  // namespace kellvio::linux

@@ -2,18 +2,14 @@
 
 #include <glib/gstdio.h>
 #include <gtk/gtk.h>
-#include <libayatana-appindicator/app-indicator.h>
 
 #include <string>
 
 #include "tray_bilder.hpp"
 
-namespace kellvio::gtk {
+namespace kellvio::linux {
 
 namespace {
-
-AppIndicator* trayIcon = nullptr;
-TrayAktionen trayAktionen;
 
 std::string bilderordner() {
     std::string ordner = std::string(g_get_user_runtime_dir()) + "/kellvio-tray";
@@ -39,32 +35,36 @@ TrayBild trayBildFuer(std::string_view status) {
     return TrayBild::Normal;
 }
 
-bool trayBauen(const TrayAktionen& aktionen) {
+AyatanaTray::~AyatanaTray() {
+    if (icon_ != nullptr) g_object_unref(icon_);
+}
+
+bool AyatanaTray::bauen(TrayAktionen aktionen) {
     std::string ordner = bilderordner();
     if (!trayBilderSchreiben(ordner)) return false;
-    trayAktionen = aktionen;
+    aktionen_ = std::move(aktionen);
 
-    trayIcon = app_indicator_new_with_path("haupt", trayBildName(TrayBild::Getrennt),
-                                           APP_INDICATOR_CATEGORY_APPLICATION_STATUS, ordner.c_str());
-    if (trayIcon == nullptr) return false;
+    icon_ = app_indicator_new_with_path("haupt", trayBildName(TrayBild::Getrennt),
+                                        APP_INDICATOR_CATEGORY_APPLICATION_STATUS, ordner.c_str());
+    if (icon_ == nullptr) return false;
     GtkWidget* menue = gtk_menu_new();
-    GtkWidget* oeffnen = eintragBauen(GTK_MENU_SHELL(menue), "Fenster öffnen", &trayAktionen.oeffnen);
-    eintragBauen(GTK_MENU_SHELL(menue), "Beenden …", &trayAktionen.beenden);
+    GtkWidget* oeffnen = eintragBauen(GTK_MENU_SHELL(menue), "Fenster öffnen", &aktionen_.oeffnen);
+    eintragBauen(GTK_MENU_SHELL(menue), "Beenden …", &aktionen_.beenden);
     gtk_widget_show_all(menue);
-    app_indicator_set_menu(trayIcon, GTK_MENU(menue));
+    app_indicator_set_menu(icon_, GTK_MENU(menue));
     // AppIndicator offers no left click; where a host supports it, the middle click opens the window.
-    app_indicator_set_secondary_activate_target(trayIcon, oeffnen);
-    app_indicator_set_status(trayIcon, APP_INDICATOR_STATUS_ACTIVE);
-    app_indicator_set_title(trayIcon, "kellvio – startet …");
+    app_indicator_set_secondary_activate_target(icon_, oeffnen);
+    app_indicator_set_status(icon_, APP_INDICATOR_STATUS_ACTIVE);
+    app_indicator_set_title(icon_, "kellvio – startet …");
     return true;
 }
 
-void trayStatusSetzen(std::string_view status, std::string_view text) {
-    if (trayIcon == nullptr) return;
-    app_indicator_set_icon_full(trayIcon, trayBildName(trayBildFuer(status)), "kellvio");
+void AyatanaTray::statusSetzen(std::string_view status, std::string_view text) {
+    if (icon_ == nullptr) return;
+    app_indicator_set_icon_full(icon_, trayBildName(trayBildFuer(status)), "kellvio");
     // The indicator protocol has no tooltip of its own; hosts show the title in its place.
     std::string titel = "kellvio – " + std::string(text);
-    app_indicator_set_title(trayIcon, titel.c_str());
+    app_indicator_set_title(icon_, titel.c_str());
 }
 
-}  // namespace kellvio::gtk
+}  // namespace kellvio::linux

@@ -1,9 +1,13 @@
 #pragma once
-// The tray icon "haupt" with its two-entry menu. Main thread only.
+// The tray icon "haupt" with its two-entry menu, on Ayatana AppIndicator. Main thread only.
+#include <libayatana-appindicator/app-indicator.h>
+
 #include <functional>
 #include <string_view>
 
-namespace kellvio::gtk {
+#include "trayanzeige.hpp"
+
+namespace kellvio::linux {
 
 enum class TrayBild { Normal, Getrennt, Neu };
 
@@ -12,13 +16,25 @@ struct TrayAktionen {
     std::function<void()> beenden;
 };
 
-// Draws the images, creates icon and menu. Returns false when any of it cannot be created.
-bool trayBauen(const TrayAktionen& aktionen);
-
 // Exact comparison: "getrennt" and "neu" have their own image, everything else is the normal one.
 TrayBild trayBildFuer(std::string_view status);
 
-// Sets image and the tooltip "kellvio – {text}"; does nothing when there is no tray icon.
-void trayStatusSetzen(std::string_view status, std::string_view text);
+class AyatanaTray final : public Trayanzeige {
+public:
+    AyatanaTray() = default;
+    ~AyatanaTray() override;
+    AyatanaTray(const AyatanaTray&) = delete;
+    AyatanaTray& operator=(const AyatanaTray&) = delete;
 
-}  // namespace kellvio::gtk
+    // Draws the images, creates icon and menu. Returns false when any of it cannot be created.
+    bool bauen(TrayAktionen aktionen);
+
+    // Sets image and the tooltip "kellvio – {text}".
+    void statusSetzen(std::string_view status, std::string_view text) override;
+
+private:
+    AppIndicator* icon_ = nullptr;
+    TrayAktionen aktionen_;
+};
+
+}  // namespace kellvio::linux

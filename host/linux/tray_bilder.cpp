@@ -2,7 +2,7 @@
 
 #include <numbers>
 
-namespace kellvio::gtk {
+namespace kellvio::linux {
 
 namespace {
 
@@ -86,4 +86,4 @@ bool trayBilderSchreiben(const std::string& ordner) {
     return true;
 }
 
-}  // namespace kellvio::gtk
+}  // namespace kellvio::linux

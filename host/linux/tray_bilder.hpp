@@ -7,7 +7,7 @@
 
 #include "tray.hpp"
 
-namespace kellvio::gtk {
+namespace kellvio::linux {
 
 inline constexpr int trayBildGroesse = 64;
 
@@ -19,4 +19,4 @@ bool trayBilderSchreiben(const std::string& ordner);
 
 const char* trayBildName(TrayBild bild);
 
-}  // namespace kellvio::gtk
+}  // namespace kellvio::linux

@@ -5,7 +5,7 @@
 
 #include "ui_dateien.hpp"
 
-namespace kellvio::gtk {
+namespace kellvio::linux {
 
 namespace {
 
@@ -56,4 +56,4 @@ void uiSchemaRegistrieren(WebKitWebContext* kontext) {
     webkit_web_context_register_uri_scheme(kontext, "kellvio", anfrageBeantworten, nullptr, nullptr);
 }
 
-}  // namespace kellvio::gtk
+}  // namespace kellvio::linux

@@ -1,26 +1,19 @@
 #include "wachhalten.hpp"
 
-namespace kellvio::gtk {
+namespace kellvio::linux {
 
-namespace {
-
-GtkApplication* app = nullptr;
-guint anfrage = 0;
-
-}  // namespace
-
-void wachhaltenEinrichten(GtkApplication* anwendung) {
-    app = anwendung;
-    wachModusSetzen(false);
+void GtkWachmodus::einrichten(GtkApplication* anwendung) {
+    anwendung_ = anwendung;
+    setzen(false);
 }
 
-void wachModusSetzen(bool bildschirm) {
-    if (app == nullptr) return;
+void GtkWachmodus::setzen(bool bildschirm) {
+    if (anwendung_ == nullptr) return;
     auto art = static_cast<GtkApplicationInhibitFlags>(GTK_APPLICATION_INHIBIT_SUSPEND |
                                                        (bildschirm ? GTK_APPLICATION_INHIBIT_IDLE : 0));
-    guint neu = gtk_application_inhibit(app, nullptr, art, "kellvio nimmt Bestellungen an");
-    if (anfrage != 0) gtk_application_uninhibit(app, anfrage);
-    anfrage = neu;
+    guint neu = gtk_application_inhibit(anwendung_, nullptr, art, "kellvio nimmt Bestellungen an");
+    if (anfrage_ != 0) gtk_application_uninhibit(anwendung_, anfrage_);
+    anfrage_ = neu;
 }
 
-}  // namespace kellvio::gtk
+}  // namespace kellvio::linux

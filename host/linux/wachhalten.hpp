@@ -1,11 +1,21 @@
 #pragma once
+// Keep-awake through the session manager (gtk_application_inhibit). Main thread only.
 #include <gtk/gtk.h>
 
-namespace kellvio::gtk {
+#include "wachmodus.hpp"
 
-// Asks the desktop to keep the system (and with bildschirm the display) awake, replacing the
-// previous request. Desktops without a session manager refuse; the station goes on quietly.
-void wachhaltenEinrichten(GtkApplication* anwendung);
-void wachModusSetzen(bool bildschirm);
+namespace kellvio::linux {
 
-}  // namespace kellvio::gtk
+class GtkWachmodus final : public Wachmodus {
+public:
+    // Until the application exists, requests are ignored; einrichten makes the first one.
+    void einrichten(GtkApplication* anwendung);
+    // Desktops without a session manager refuse; the station goes on quietly.
+    void setzen(bool bildschirm) override;
+
+private:
+    GtkApplication* anwendung_ = nullptr;
+    guint anfrage_ = 0;
+};
+
+}  // namespace kellvio::linux

@@ -28,16 +28,24 @@ export function cp858Zeichen(byte) {
 
 /**
  * @typedef {{ausrichtung: 'links'|'mitte'|'rechts', fett: boolean, gross: boolean, hoch: boolean,
- *   invers: boolean, breitFaktor: number}} Stil
+ *   invers: boolean, breitFaktor: number, hochFaktor: number}} Stil
  * @typedef {{art: 'zeile', text: string, bytes: number[], stil: Stil}
  *   | {art: 'qr', daten: string, stil: Stil}
- *   | {art: 'raster', breitePunkte: number, hoehePunkte: number}
+ *   | {art: 'raster', breitePunkte: number, hoehePunkte: number, daten: number[], stil: Stil}
  *   | {art: 'kassenlade'} | {art: 'schnitt'} | {art: 'init'}
  *   | {art: 'codepage', nummer: number} | {art: 'befehl', bytes: number[]}} Teil
  */
 
 function neuerStil() {
-  return { ausrichtung: 'links', fett: false, gross: false, hoch: false, invers: false, breitFaktor: 1 };
+  return { ausrichtung: 'links', fett: false, gross: false, hoch: false, invers: false, breitFaktor: 1, hochFaktor: 1 };
+}
+
+// Character size as GS ! and ESC ! set it: width and height factors, with the flags derived.
+function groesseSetzen(stil, breitFaktor, hochFaktor) {
+  stil.breitFaktor = breitFaktor;
+  stil.hochFaktor = hochFaktor;
+  stil.gross = breitFaktor > 1;
+  stil.hoch = !stil.gross && hochFaktor > 1;
 }
 
 function ausrichtungVon(n) {
@@ -45,7 +53,7 @@ function ausrichtungVon(n) {
 }
 
 // Lengths of fixed-size commands this reader understands but does not show.
-const ESC_LAENGE = { 0x21: 3, 0x2d: 3, 0x32: 2, 0x33: 3, 0x4d: 3, 0x64: 3 };
+const ESC_LAENGE = { 0x2d: 3, 0x32: 2, 0x33: 3, 0x4d: 3, 0x64: 3 };
 const GS_LAENGE = { 0x48: 3, 0x66: 3, 0x68: 3, 0x77: 3 };
 
 function wert16(bytes, i) {
@@ -97,6 +105,10 @@ function escLesen(bytes, i, lage) {
     case 0x61: lage.stil.ausrichtung = ausrichtungVon(n); return i + 3;
     case 0x45: lage.stil.fett = (n & 1) === 1; return i + 3;
     case 0x70: lage.teile.push({ art: 'kassenlade' }); return i + 5;
+    case 0x21: // ESC ! n: print mode; bit 3 emphasised, bit 4 double height, bit 5 double width
+      lage.stil.fett = (n & 0x08) !== 0;
+      groesseSetzen(lage.stil, n & 0x20 ? 2 : 1, n & 0x10 ? 2 : 1);
+      return i + 3;
     default: {
       const laenge = ESC_LAENGE[befehl] ?? 2;
       lage.teile.push({ art: 'befehl', bytes: Array.from(bytes.slice(i, i + laenge)) });
@@ -112,13 +124,12 @@ function gsLesen(bytes, i, lage) {
   if (befehl === 0x76 && n === 0x30) {
     const breite = wert16(bytes, i + 4);
     const hoehe = wert16(bytes, i + 6);
-    lage.teile.push({ art: 'raster', breitePunkte: breite * 8, hoehePunkte: hoehe });
+    const daten = Array.from(bytes.slice(i + 8, i + 8 + breite * hoehe));
+    lage.teile.push({ art: 'raster', breitePunkte: breite * 8, hoehePunkte: hoehe, daten, stil: { ...lage.stil } });
     return i + 8 + breite * hoehe;
   }
   if (befehl === 0x21) {
-    lage.stil.breitFaktor = ((n >> 4) & 7) + 1;
-    lage.stil.gross = lage.stil.breitFaktor > 1;
-    lage.stil.hoch = !lage.stil.gross && (n & 7) > 0;
+    groesseSetzen(lage.stil, ((n >> 4) & 7) + 1, (n & 7) + 1);
     return i + 3;
   }
   if (befehl === 0x42) { lage.stil.invers = (n & 1) === 1; return i + 3; }

@@ -63,6 +63,38 @@ describe('Host über WebDriver', () => {
   });
 });
 
+describe('Startadressen (--dienst, --drucker)', () => {
+  test('Adressen auf diesem PC landen in der Startseite, im Kopplungsbildschirm und als Bondrucker', async (t) => {
+    const dienst = 'ws://127.0.0.1:48123';
+    const drucker = 'tcp:127.0.0.1:48124';
+    const sitzung = await sitzungStarten({ argumente: ['--dienst', dienst, '--drucker', drucker] });
+    t.after(async () => {
+      await sitzung.skript('localStorage.clear(); return null;').catch(() => {});
+      await sitzung.beenden();
+    });
+    const seite = `kellvio://app/index.html?dienst=${encodeURIComponent(dienst)}&drucker=${encodeURIComponent(drucker)}`;
+    assert.equal(await sitzung.url(), seite);
+    // A printer an earlier run stored would win over the address: start from empty storage.
+    await sitzung.skript('localStorage.clear(); location.reload(); return null;');
+    const gespeichert = await sitzung.warten(() => sitzung.skript('return localStorage.getItem("drucker")'),
+      { was: 'den Bondrucker aus der Startadresse' });
+    assert.deepEqual(JSON.parse(gespeichert), { address: drucker, name: 'Demo-Drucker (Simulator)' });
+    const server = await sitzung.warten(
+      () => sitzung.skript('return document.querySelector("input[name=server]")?.value ?? null'),
+      { was: 'den Kopplungsbildschirm' });
+    assert.equal(server, dienst);
+  });
+
+  test('eine Adresse außerhalb dieses PCs wird mit deutscher Meldung abgelehnt und nicht benutzt', async () => {
+    for (const [option, adresse] of [['--dienst', 'ws://192.0.2.10:8080'], ['--drucker', 'tcp:192.0.2.10:9100']]) {
+      const programm = programmStarten([option, adresse]);
+      assert.deepEqual(await programm.ende, { code: 2, signal: null }, programm.stderr);
+      assert.match(programm.stderr, new RegExp(`kellvio startet nicht: ${option} „${adresse}“ abgelehnt: .*nur Adressen auf diesem PC`));
+      assert.deepEqual(await fenster('kellvio'), [], 'es entsteht kein Fenster');
+    }
+  });
+});
+
 /** Clicks "Beenden …" in the tray and returns the window id of the question that opens. */
 async function beendenFragen() {
   await trayMenueKlicken('Beenden …');

@@ -116,13 +116,7 @@ test('Tippausnahme: eine Statusänderung beim Tippen erneuert nur die Kopfleiste
   const { seite, dienst } = await stationOeffnen(u, t, { gekoppelt: true, bestellungen: [b] });
   await seite.getByRole('button', { name: '⚙ Einstellungen' }).click();
   await seite.locator('.einstellungen').waitFor();
-  // A field of the settings screen (the screen itself comes later; its fields behave alike).
-  await seite.evaluate(() => {
-    const feld = document.createElement('input');
-    feld.name = 'netz-host';
-    document.querySelector('.einstellungen').append(feld);
-  });
-  const feld = seite.locator('.einstellungen input[name="netz-host"]');
+  const feld = seite.getByLabel('IP-Adresse des Druckers');
   await feld.click();
   await seite.keyboard.type('192.168.');
 
@@ -138,6 +132,6 @@ test('Tippausnahme: eine Statusänderung beim Tippen erneuert nur die Kopfleiste
   // A new order is different: the pop-up must show, so the whole view is rebuilt.
   dienst.bestellungSenden(lieferung());
   await seite.locator('.popup.hinweisfenster').waitFor();
-  assert.equal(await feld.count(), 0);
+  assert.equal(await feld.evaluate((f) => f === document.activeElement), false);
   assert.equal(await textVon(seite, 'header .abzeichen.neu'), '1 neu');
 });

@@ -1,12 +1,30 @@
-// The settings screen's place in the frame. Until the settings are built in, the header's
-// switch opens this empty area; the frame already keeps its scroll position across renders.
+// The settings screen, the second main view: everything that belongs to this PC, in five
+// sections. It holds no state of its own; typed values that must survive a render live in
+// `stationsZustand`, and the frame keeps its scroll position.
 
 import { elementBauen } from './element.js';
+import { tonAbschnittBauen } from './einstellungen/ton.js';
+import { druckerAbschnittBauen } from './einstellungen/drucker.js';
+import { bonAbschnittBauen } from './einstellungen/bon.js';
+import { kassenAbschnittBauen } from './einstellungen/kasse.js';
+import { programmAbschnittBauen } from './einstellungen/programm.js';
 
-/** The settings screen: a scroll container of class "einstellungen". */
+export { einstellungenLaden } from './einstellungen/laden.js';
+export { abschnittBauen, schalterBauen } from './einstellungen/bausteine.js';
+export { tonAendern, tonAuswahl } from './einstellungen/ton.js';
+export { druckerWaehlen } from './einstellungen/druckerwahl.js';
+export { netzdruckerUebernehmen } from './einstellungen/netzdrucker.js';
+export { druckoptionAendern } from './einstellungen/bon.js';
+
+/** The settings screen: a scroll container of class "einstellungen" with the sections in order. */
 export function einstellungenBauen() {
-  return elementBauen('div', { class: 'einstellungen' });
+  return elementBauen(
+    'div',
+    { class: 'einstellungen' },
+    tonAbschnittBauen(),
+    druckerAbschnittBauen(),
+    bonAbschnittBauen(),
+    kassenAbschnittBauen(),
+    programmAbschnittBauen(),
+  );
 }
-
-/** Loads what the settings screen shows (printers, autostart, volume); started without waiting. */
-export async function einstellungenLaden() {}

@@ -7,6 +7,7 @@ import { netzAdresseLesen, windowsNameLesen } from './adressen.js';
 import { base64Dekodieren, base64Kodieren } from './base64.js';
 import { fahrerAbrechnungErstellen } from '../bon/abrechnung.js';
 import { testdruckErstellen } from '../bon/testdruck.js';
+import { inhaltsAnfang, logoVoranstellen } from './logo.js';
 
 export const MELDUNG_KEIN_DRUCKER = 'Kein Drucker eingerichtet (Einstellungen → Drucker).';
 export const MELDUNG_KEIN_KUECHENDRUCKER = 'Kein Küchendrucker eingerichtet.';
@@ -42,7 +43,8 @@ export function druckdatenAnpassen(eingabe) {
   if (!unserDokument) return bytes;
   const optionen = gruppeLesen(SCHLUESSEL.druckoptionen, DRUCKOPTIONEN_STANDARD);
   const n = bytes.length;
-  const kassenlade = optionen.kassenlade === true && bytes[5] === 0x3d; // only counter receipts start with "="
+  // only counter receipts start with "=", behind the logo when one leads
+  const kassenlade = optionen.kassenlade === true && bytes[inhaltsAnfang(bytes)] === 0x3d;
   const vorSchnitt = kassenlade && n >= 3 && bytes[n - 3] === 0x1d && bytes[n - 2] === 0x56 ? 3 : 0;
   const aus = new Uint8Array(n + 2 + (kassenlade ? KASSENLADE.length : 0));
   aus.set([bytes[0], bytes[1], ...KANJI_AUS, bytes[2], bytes[3], codepageNummer(optionen.codepage)]);
@@ -96,10 +98,13 @@ export async function druckSenden(bytes, ziel = 'theke') {
 
 /** Prints the driver settlement once on the counter printer; the caller reports the outcome. */
 export async function fahrerAbrechnungDrucken(restaurantName, tag, zeilen, papierbreite) {
-  await druckSenden(fahrerAbrechnungErstellen(restaurantName, tag, zeilen, papierbreite), 'theke');
+  const bytes = fahrerAbrechnungErstellen(restaurantName, tag, zeilen, papierbreite);
+  await druckSenden(await logoVoranstellen(bytes, papierbreite), 'theke');
 }
 
 /** Prints the test page on the target's printer; the caller reports the outcome. */
 export async function testdruckDrucken(restaurantName, papierbreite, ziel = 'theke') {
-  await druckSenden(testdruckErstellen(restaurantName, papierbreite, ziel === 'kueche'), ziel);
+  const bytes = testdruckErstellen(restaurantName, papierbreite, ziel === 'kueche');
+  // The kitchen printer never gets the logo, so its test print shows it without one too.
+  await druckSenden(ziel === 'kueche' ? bytes : await logoVoranstellen(bytes, papierbreite), ziel);
 }

@@ -12,6 +12,7 @@ import { bestellIdGueltig, istObjekt } from '../station/pruefen.js';
 import { bonErstellen } from '../bon/thekenbon.js';
 import { kuechenbonErstellen } from '../bon/kuechenbon.js';
 import { druckSenden, druckerFuerZiel, fahrerAbrechnungDrucken } from './senden.js';
+import { logoAdresse, logoVoranstellen } from './logo.js';
 
 /** @typedef {import('./senden.js').Druckziel} Druckziel */
 
@@ -135,7 +136,8 @@ async function eintragDrucken(eintrag) {
       await druckSenden(kuechenbonErstellen(eintrag.bestellung, eintrag.einstellungen), 'kueche');
       eintrag.kopienOffen = 0;
     } else {
-      const bytes = bonErstellen(eintrag.bestellung, eintrag.restaurantName, eintrag.einstellungen);
+      const bon = bonErstellen(eintrag.bestellung, eintrag.restaurantName, eintrag.einstellungen);
+      const bytes = logoAdresse() ? await logoVoranstellen(bon, eintrag.einstellungen.paperWidth) : bon;
       // A replaced entry prints its remaining copies (kitchen, driver or customer copy would go
       // missing otherwise) and the new entry comes after; a discarded one finishes the copy in hand.
       while (eintrag.kopienOffen > 0 && !eintrag.verworfen) {

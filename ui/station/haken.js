@@ -7,8 +7,7 @@
 //
 // Every seam must be filled by the time the station starts: an unfilled one is a start-up error
 // the user sees, because a missing import in main.js would otherwise silently keep, say, the
-// alarm from ringing. The only exceptions are the seams listed in NOCH_NICHT_GEBAUT, whose modules
-// do not exist yet; the core skips them and says so once at start-up.
+// alarm from ringing.
 
 const SEAMS = Object.freeze({
   // print queue (druck/)
@@ -42,18 +41,6 @@ const SEAMS = Object.freeze({
   ansichtZeichnen: 'rebuilds the view from the state (stationsZustand)',
 });
 
-/**
- * Seams whose modules are still being built. Each name leaves this list in the change that adds
- * its module; after that an unfilled one stops the start like any other.
- */
-export const NOCH_NICHT_GEBAUT = Object.freeze([
-  'kasseStarten',
-  'kassenSenden',
-  'kassenEinreihen',
-  'updatePruefen',
-  'updateInstallieren',
-]);
-
 /** The filled seams; a slot is null until its module registers. */
 export const haken = Object.seal(Object.fromEntries(Object.keys(SEAMS).map((name) => [name, null])));
 
@@ -71,16 +58,12 @@ export function hakenZuruecksetzen() {
   for (const name of Object.keys(SEAMS)) haken[name] = null;
 }
 
-/** Names of the unfilled seams: `pflicht` those that stop the start, `spaeter` the ones not built yet. */
+/** Names of the seams nobody filled. */
 export function fehlendeHaken() {
-  const fehlend = Object.keys(SEAMS).filter((name) => haken[name] == null);
-  return {
-    pflicht: fehlend.filter((name) => !NOCH_NICHT_GEBAUT.includes(name)),
-    spaeter: fehlend.filter((name) => NOCH_NICHT_GEBAUT.includes(name)),
-  };
+  return Object.keys(SEAMS).filter((name) => haken[name] == null);
 }
 
-/** Calls a seam if it is filled; returns its result, or undefined when the step is not built in. */
+/** Calls a seam if it is filled; returns its result, or undefined when it is empty (only in tests). */
 export function hakenRufen(name, ...argumente) {
   if (!(name in SEAMS)) throw new Error(`Unbekannter Haken: ${name}`);
   const fn = haken[name];

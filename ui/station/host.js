@@ -109,4 +109,7 @@ export const hostBefehle = Object.freeze({
   appVersion: () => hostAufruf('app_version', undefined, '0.1.0'),
   autostartAktiv: () => hostAufruf('autostart_aktiv', undefined, false),
   autostartSetzen: (an) => hostAufruf('autostart_setzen', { an }, an),
+  updatePruefen: () => hostAufruf('update_pruefen', undefined, null),
+  updateInstallieren: (version) => hostAufruf('update_installieren', { version }, undefined),
+  neuStarten: () => hostAufruf('neu_starten', undefined, undefined),
 });

@@ -62,13 +62,16 @@ export async function kopplungLaden() {
   };
 }
 
-/** Loads the stored pairing into the state at start-up; an unreadable one counts as none. */
+/**
+ * Loads the stored pairing into the state at start-up. A key that cannot be read (a locked
+ * keyring) is a start-up error with its retry, never "not paired": staff would pair again and
+ * leave the old device registered at the Service.
+ */
 export async function kopplungHolen() {
   try {
     stationsZustand.kopplung = await kopplungLaden();
   } catch (fehler) {
-    umgebung.konsole.warn(`Kopplung konnte nicht geladen werden: ${fehlerText(fehler)}`);
-    stationsZustand.kopplung = null;
+    throw `Der Geräteschlüssel konnte nicht gelesen werden: ${fehlerText(fehler)}`;
   }
 }
 

@@ -155,9 +155,8 @@ async function startSchritte() {
  */
 export async function stationStarten() {
   const fehlend = fehlendeHaken();
-  if (fehlend.spaeter.length > 0) umgebung.konsole.info(`Noch nicht eingebaut: ${fehlend.spaeter.join(', ')}`);
   try {
-    if (fehlend.pflicht.length > 0) throw new Error(`Programmteile fehlen: ${fehlend.pflicht.join(', ')}`);
+    if (fehlend.length > 0) throw new Error(`Programmteile fehlen: ${fehlend.join(', ')}`);
     await startSchritte();
   } catch (fehler) {
     umgebung.konsole.error('Die App konnte nicht starten', fehler);

@@ -7,9 +7,12 @@ const ausfuehren = promisify(execFile);
 
 export { wartenBis as warten };
 
-/** Starts kellvio; the result carries the child, its stderr text and an `ende` promise with the exit code. */
-export function programmStarten(argumente = []) {
-  const kind = spawn(programmPfad, argumente, { stdio: ['ignore', 'ignore', 'pipe'] });
+/**
+ * Starts kellvio; the result carries the child, its stderr text and an `ende` promise with the
+ * exit code. `env` replaces the environment.
+ */
+export function programmStarten(argumente = [], { env = process.env } = {}) {
+  const kind = spawn(programmPfad, argumente, { stdio: ['ignore', 'ignore', 'pipe'], env });
   const programm = { kind, stderr: '' };
   kind.stderr.on('data', (d) => (programm.stderr += d));
   programm.ende = new Promise((resolve) => kind.once('exit', (code, signal) => resolve({ code, signal })));

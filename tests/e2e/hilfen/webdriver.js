@@ -149,7 +149,7 @@ export class Sitzung {
  * Starts WebKitWebDriver and a session with the real program (--automation, allowed by the
  * environment variable only the harness sets). Resolves when the Web UI page is loaded.
  */
-export async function sitzungStarten({ umgebung = {}, argumente = [] } = {}) {
+export async function sitzungStarten({ umgebung = {}, argumente = [], programm = programmPfad } = {}) {
   const port = await freierPort();
   const treiber = spawn('WebKitWebDriver', [`--port=${port}`], {
     env: { ...process.env, KELLVIO_AUTOMATION_ERLAUBT: '1', ...umgebung },
@@ -165,7 +165,7 @@ export async function sitzungStarten({ umgebung = {}, argumente = [] } = {}) {
     body: JSON.stringify({
       capabilities: {
         alwaysMatch: {
-          'webkitgtk:browserOptions': { binary: programmPfad, args: ['--automation', ...argumente] },
+          'webkitgtk:browserOptions': { binary: programm, args: ['--automation', ...argumente] },
         },
       },
     }),

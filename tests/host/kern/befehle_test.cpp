@@ -82,7 +82,12 @@ class Register : public ::testing::Test {
 protected:
     Warteschleife hauptschleife;
     Arbeiterpool arbeiter{2};
-    Befehlsregister befehle{hauptschleife, arbeiter};
+    std::mutex zeilenSperre;
+    std::vector<std::string> zeilen;
+    Befehlsregister befehle{hauptschleife, arbeiter, [this](std::string_view zeile) {
+                                std::lock_guard lock(zeilenSperre);
+                                zeilen.emplace_back(zeile);
+                            }};
 
     std::optional<Antwort> rufen(const char* nachricht) {
         std::optional<Antwort> antwort;
@@ -162,6 +167,71 @@ TEST_F(Register, falscherTypFuehrtDenBefehlNichtAus) {
     ASSERT_TRUE(antwort.has_value());
     EXPECT_NE(antwort->fehler().find("wiederholungen"), std::string::npos);
     EXPECT_EQ(laeufe, 0);
+}
+
+// A printer name as CUPS hands it over from a Latin-1 system: "K\xfcche".
+const std::string latin1Kueche =
+    "K\xfc"
+    "che";
+
+TEST_F(Register, textVonAussenKommtAlsGueltigesUtf8ZurueckWoImmerErSteht) {
+    for (Faden faden : {Faden::Hauptschleife, Faden::Arbeiter}) {
+        std::string name = faden == Faden::Hauptschleife ? "liste" : "liste_arbeiter";
+        befehle.eintragen(
+            {name, {}, faden, [](const Argumente&) -> Antwort {
+                 return Json::array({Json{{"name", latin1Kueche}, {latin1Kueche, {latin1Kueche}}}});
+             }});
+        std::optional<Antwort> antwort;
+        befehle.aufrufen(name, Json::object(), [&](const Antwort& a) { antwort = a; });
+        if (faden == Faden::Arbeiter) hauptschleife.eineAbarbeiten();
+        ASSERT_TRUE(antwort && antwort->ok()) << name;
+        EXPECT_EQ(antwort->wert().dump(), "[{\"K\uFFFDche\":[\"K\uFFFDche\"],\"name\":\"K\uFFFDche\"}]")
+            << "dump() would throw type_error.316 on the raw bytes";
+    }
+    befehle.eintragen({"fehler", {}, Faden::Hauptschleife, [](const Argumente&) -> Antwort {
+                           return Fehler{"Drucker „" + latin1Kueche + "“ ist aus"};
+                       }});
+    EXPECT_EQ(rufen(R"({"befehl":"fehler"})")->fehler(), "Drucker „K\uFFFDche“ ist aus");
+}
+
+TEST_F(Register, einHandlerDerWirftWirdZurFehlerantwortUndEinerProtokollzeile) {
+    befehle.eintragen({"wirft", {}, Faden::Hauptschleife, [](const Argumente&) -> Antwort {
+                           throw std::runtime_error("kaputt");
+                       }});
+    befehle.eintragen({"wirft_arbeiter", {}, Faden::Arbeiter, [](const Argumente&) -> Antwort { throw 42; }});
+    auto antwort = rufen(R"({"befehl":"wirft"})");
+    ASSERT_TRUE(antwort.has_value());
+    EXPECT_EQ(antwort->fehler(), "Interner Fehler bei „wirft“ – bitte erneut versuchen");
+    std::optional<Antwort> spaeter;
+    befehle.aufrufen("wirft_arbeiter", Json::object(), [&](const Antwort& a) { spaeter = a; });
+    hauptschleife.eineAbarbeiten();
+    ASSERT_TRUE(spaeter.has_value());
+    EXPECT_EQ(spaeter->fehler(), "Interner Fehler bei „wirft_arbeiter“ – bitte erneut versuchen");
+    std::lock_guard lock(zeilenSperre);
+    EXPECT_EQ(zeilen, (std::vector<std::string>{"Befehl wirft gescheitert: kaputt",
+                                                "Befehl wirft_arbeiter gescheitert: unbekannte Ausnahme"}));
+}
+
+TEST_F(Register, riesigeNachrichtenWerdenUngelesenAbgewiesenUndNieZurueckgespiegelt) {
+    int laeufe = 0;
+    befehle.eintragen(
+        {"drucken_netz", {{"host", Argtyp::Text}}, Faden::Hauptschleife, [&](const Argumente&) -> Antwort {
+             ++laeufe;
+             return Json(nullptr);
+         }});
+    const std::string riesig(hoechsteNachrichtengroesse, 'a');
+    std::optional<Antwort> antwort;
+    befehle.textAusfuehren(R"({"befehl":"drucken_netz","argumente":{"host":")" + riesig + R"("}})",
+                           [&](const Antwort& a) { antwort = a; });
+    ASSERT_TRUE(antwort.has_value());
+    EXPECT_EQ(antwort->fehler(), "Ungültiger Aufruf: Nachricht größer als 8 MB");
+    EXPECT_EQ(laeufe, 0);
+
+    befehle.textAusfuehren(R"({"befehl":")" + std::string(100000, 'x') + R"("})",
+                           [&](const Antwort& a) { antwort = a; });
+    EXPECT_LT(antwort->fehler().size(), 200U) << "an unknown name comes back as a short excerpt";
+    befehle.textAusfuehren("{kein json", [&](const Antwort& a) { antwort = a; });
+    EXPECT_FALSE(antwort->ok());
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // Fuzzer of the bridge: seeded random message texts as the page could send them (random and
 // near-miss command names, argument objects of every type and size, nesting, invalid JSON, lone
-// surrogate escapes) through the bridge's own reading into a registry with a command of every
-// argument type on both threads. Every call is answered exactly once, a handler only ever sees
+// surrogate escapes) through the registry's own reading of the bridge text into a registry with a command of
+// every argument type on both threads. Every call is answered exactly once, a handler only ever sees
 // arguments of its schema, and every answer can be turned back into text for the page.
 // KELLVIO_SEED replays a failure; the ASan build runs the same test.
 #include <gtest/gtest.h>
@@ -133,10 +133,13 @@ TEST(Brueckenfuzz, jederAufrufBekommtGenauEineAntwortUndHandlerSehenNurIhrSchema
         const std::string text = nachrichtText(z);
         ++aufrufe;
         int fuerDiesen = 0;
-        befehle.nachrichtAusfuehren(brueckennachrichtLesen(text), [&, i](const Antwort& a) {
+        befehle.textAusfuehren(text, [&, i](const Antwort& a) {
             ++antworten;
             ++fuerDiesen;
-            std::string seite = a.ok() ? brueckenantwortText(a.wert()) : a.fehler();
+            // The registry promises valid UTF-8 in every answer: a plain dump must not throw.
+            std::string seite;
+            EXPECT_NO_THROW(seite = a.ok() ? a.wert().dump() : a.fehler())
+                << "seed " << saat() << ", call " << i;
             EXPECT_FALSE(seite.empty()) << "seed " << saat() << ", call " << i;
         });
         if (fuerDiesen == 0) {
@@ -149,15 +152,6 @@ TEST(Brueckenfuzz, jederAufrufBekommtGenauEineAntwortUndHandlerSehenNurIhrSchema
     EXPECT_EQ(antworten, aufrufe);
     EXPECT_EQ(offen, 0);
     EXPECT_GT(laeufe, 0) << "the generator never reached a handler";
-}
-
-TEST(Bruecke, ungueltigesUtf8ImErgebnisWirdErsetztStattDenProzessZuBeenden) {
-    const Json ergebnis{{"drucker", std::string("Kasse \xff\xfe 1")}};
-    std::string text;
-    ASSERT_NO_THROW(text = brueckenantwortText(ergebnis));
-    EXPECT_EQ(Json::parse(text)["drucker"], "Kasse \xEF\xBF\xBD\xEF\xBF\xBD 1");
-    EXPECT_TRUE(brueckennachrichtLesen(R"({"befehl":"x","argumente":{"a":"\ud800"}})").is_null());
-    EXPECT_TRUE(brueckennachrichtLesen("{").is_null());
 }
 
 }  // namespace

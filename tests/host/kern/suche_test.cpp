@@ -6,7 +6,6 @@
 
 #include <atomic>
 #include <condition_variable>
-#include <cstring>
 #include <mutex>
 #include <set>
 
@@ -14,15 +13,6 @@ namespace kellvio {
 namespace {
 
 using namespace std::chrono_literals;
-
-sockaddr_storage ipv4(const char* text) {
-    sockaddr_in v4{};
-    v4.sin_family = AF_INET;
-    inet_pton(AF_INET, text, &v4.sin_addr);
-    sockaddr_storage adresse{};
-    std::memcpy(&adresse, &v4, sizeof v4);
-    return adresse;
-}
 
 std::uint32_t zahl(const char* text) {
     in_addr a{};
@@ -35,11 +25,11 @@ std::uint32_t zahl(const char* text) {
 // previous one has finished.
 class Probenetz final : public Suchnetz {
 public:
-    std::optional<sockaddr_storage> adresse;
+    std::optional<std::uint32_t> adresse;
     std::set<std::uint32_t> lauschende;
     std::uint16_t erwarteterPort = 9100;
 
-    std::optional<sockaddr_storage> eigeneAdresse() override { return adresse; }
+    std::optional<std::uint32_t> eigeneAdresse() override { return adresse; }
 
     bool lauscht(std::uint32_t ziel, std::uint16_t port) override {
         const std::size_t stapel = ((ziel & 0xFF) - 1) / kSuchstapel;
@@ -87,7 +77,7 @@ private:
 };
 
 TEST(Kandidaten, dieEigenen24OhneNetzUndRundruf) {
-    auto kandidaten = suchkandidaten(ipv4("192.168.178.23"));
+    auto kandidaten = suchkandidaten(zahl("192.168.178.23"));
     ASSERT_EQ(kandidaten.size(), 254U);
     EXPECT_EQ(kandidaten.front(), zahl("192.168.178.1"));
     EXPECT_EQ(kandidaten.back(), zahl("192.168.178.254"));
@@ -96,17 +86,14 @@ TEST(Kandidaten, dieEigenen24OhneNetzUndRundruf) {
     EXPECT_EQ(punktschreibweise(zahl("10.0.255.1")), "10.0.255.1");
 }
 
-TEST(Kandidaten, keineBeiLoopbackUnbestimmtOderIpv6) {
-    EXPECT_TRUE(suchkandidaten(ipv4("127.0.1.1")).empty());
-    EXPECT_TRUE(suchkandidaten(ipv4("0.0.0.0")).empty());
-    sockaddr_storage v6{};
-    v6.ss_family = AF_INET6;
-    EXPECT_TRUE(suchkandidaten(v6).empty());
+TEST(Kandidaten, keineBeiLoopbackOderUnbestimmt) {
+    EXPECT_TRUE(suchkandidaten(zahl("127.0.1.1")).empty());
+    EXPECT_TRUE(suchkandidaten(zahl("0.0.0.0")).empty());
 }
 
 TEST(Suche, findetDieLauschendenAufsteigendInStapelnVon64) {
     Probenetz netz;
-    netz.adresse = ipv4("192.168.178.23");
+    netz.adresse = zahl("192.168.178.23");
     // One hit in every batch, plus the PC itself; the set is unordered on purpose.
     for (const char* a : {"192.168.178.254", "192.168.178.50", "192.168.178.1", "192.168.178.23",
                           "192.168.178.130", "192.168.178.192"}) {
@@ -123,7 +110,7 @@ TEST(Suche, findetDieLauschendenAufsteigendInStapelnVon64) {
 TEST(Suche, ohneBrauchbareAdresseLeerUndOhneSonde) {
     Probenetz netz;
     EXPECT_TRUE(druckerSuchen(9100, netz).empty());
-    netz.adresse = ipv4("127.0.0.1");
+    netz.adresse = zahl("127.0.0.1");
     EXPECT_TRUE(druckerSuchen(9100, netz).empty());
     EXPECT_EQ(netz.aufrufe(), 0U);
 }

@@ -9,16 +9,21 @@
 #include <numbers>
 #include <optional>
 
+#include "../kern/warteschleife.hpp"
 #include "alarm_modul.hpp"
 #include "alarm_testhilfen.hpp"
 #include "arbeiterpool.hpp"
 #include "befehle.hpp"
+#include "fenster_befehle.hpp"
+#include "fenster_gtk.hpp"
 #include "hauptschleife.hpp"
+#include "klang_befehle.hpp"
 #include "pulse_ausgabe.hpp"
 #include "pulse_lautstaerke.hpp"
 #include "ton.hpp"
+#include "wachhalten.hpp"
 
-namespace kellvio::gtk {
+namespace kellvio::linux {
 namespace {
 
 using namespace std::chrono_literals;
@@ -34,6 +39,8 @@ class AlarmAmServer : public ::testing::Test {
 protected:
     testhilfe::EigenerPulseServer server;
     std::unique_ptr<AlarmModul> modul;
+    GtkFenster fensterSteuerung{[] { return nullptr; }};
+    GtkWachmodus wachmodus;
     SofortSchleife schleife;
     Arbeiterpool arbeiter{1};
     Befehlsregister befehle{schleife, arbeiter};
@@ -48,9 +55,9 @@ protected:
             std::lock_guard lock(zeilenSperre);
             zeilen.emplace_back(z);
         };
-        optionen.fensterFinden = [] { return nullptr; };
         modul = std::make_unique<AlarmModul>(std::move(optionen));
-        modul->befehleEintragen(befehle, schleife);
+        klangBefehleEintragen(befehle, modul->alarm(), modul->lautstaerke(), fensterSteuerung);
+        fensterBefehleEintragen(befehle, fensterSteuerung, modul->alarm(), wachmodus);
     }
 
     Json aufrufen(const char* name, const Json& argumente = Json::object()) {
@@ -244,5 +251,38 @@ TEST(PulseOhneServer, einHaengenderServerBlockiertNichtSondernLaeuftInDieZeitgre
     close(sockel);
 }
 
+// A stalled sound server must not hold the main loop: the volume check answers later, through
+// the loop, and an alarm started meanwhile answers at once.
+TEST(LautstaerkeAmHaengendenServer, pruefenHaeltDieHauptschleifeNichtAuf) {
+    testhilfe::EigenerPulseServer server;
+    server.setzen(40, false);
+    AlarmOptionen optionen;
+    optionen.pulseServer = server.server();
+    optionen.protokoll = [](std::string_view) {};
+    AlarmModul modul(std::move(optionen));
+    GtkFenster fenster([] { return nullptr; });
+    Warteschleife schleife;
+    Arbeiterpool arbeiter{1};
+    Befehlsregister befehle{schleife, arbeiter};
+    klangBefehleEintragen(befehle, modul.alarm(), modul.lautstaerke(), fenster);
+
+    server.anhalten(true);
+    std::optional<Antwort> lautstaerke;
+    befehle.aufrufen("lautstaerke_pruefen", Json::object(), [&](const Antwort& a) { lautstaerke = a; });
+    EXPECT_FALSE(lautstaerke.has_value()) << "answered on the calling thread: the main loop waited";
+    std::optional<Antwort> alarm;
+    befehle.aufrufen(
+        "alarm_starten",
+        {{"ton", "klassik"}, {"lautstaerke", 0.5}, {"systemAnheben", false}, {"nachVorne", false}},
+        [&](const Antwort& a) { alarm = a; });
+    ASSERT_TRUE(alarm.has_value());
+    EXPECT_TRUE(alarm->ok());
+    server.anhalten(false);
+    schleife.eineAbarbeiten();
+    ASSERT_TRUE(lautstaerke.has_value());
+    EXPECT_TRUE(lautstaerke->ok());
+    befehle.aufrufen("alarm_stoppen", Json::object(), [](const Antwort&) {});
+}
+
 }  // namespace
-}  // namespace kellvio::gtk
+}  // namespace kellvio::linux

@@ -93,9 +93,15 @@ public:
     Prozess(const Prozess&) = delete;
     Prozess& operator=(const Prozess&) = delete;
 
+    // SIGSTOP freezes the process (a daemon that hangs), SIGCONT lets it go on.
+    void signal(int signal) const {
+        if (pid_ > 0) kill(pid_, signal);
+    }
+
     void beenden(int signal) {
         if (pid_ <= 0) return;
         kill(pid_, signal);
+        kill(pid_, SIGCONT);  // a frozen process takes the signal only once it runs again
         bool weg = warteBis([this] { return waitpid(pid_, nullptr, WNOHANG) == pid_; }, 5s);
         if (!weg) {
             kill(pid_, SIGKILL);
@@ -160,11 +166,16 @@ public:
                          // Off the session bus: the bus name there belongs to the environment's server.
                          "DBUS_SESSION_BUS_ADDRESS=disabled:"}));
         bool bereit =
-            warteBis([this] { return gtk::PulseVerbindung::oeffnen(server(), "test", 500ms).ok(); }, 15s);
+            warteBis([this] { return linux::PulseVerbindung::oeffnen(server(), "test", 500ms).ok(); }, 15s);
         if (!bereit) throw std::runtime_error("eigener PulseAudio-Server kam nicht hoch");
     }
 
     // The server vanishes as in a crash (SIGKILL) or a clean end.
+    // Freezes the server (SIGSTOP) or lets it go on (SIGCONT).
+    void anhalten(bool an) const {
+        if (prozess_) prozess_->signal(an ? SIGSTOP : SIGCONT);
+    }
+
     void beenden(bool absturz) {
         if (prozess_) prozess_->beenden(absturz ? SIGKILL : SIGTERM);
         prozess_.reset();
@@ -203,10 +214,10 @@ public:
     static constexpr double rate = 44100.0;
 
     explicit Mithoerer(const std::string& server) {
-        auto v = gtk::PulseVerbindung::oeffnen(server, "Mithörer");
+        auto v = linux::PulseVerbindung::oeffnen(server, "Mithörer");
         if (!v) throw std::runtime_error("Mithörer: " + v.fehler());
         verbindung_ = std::move(v).wert();
-        gtk::PulseVerbindung::Sperre sperre(*verbindung_);
+        linux::PulseVerbindung::Sperre sperre(*verbindung_);
         pa_sample_spec format{PA_SAMPLE_S16LE, 44100, 1};
         strom_ = pa_stream_new(verbindung_->kontext(), "Mithörer", &format, nullptr);
         pa_stream_set_read_callback(
@@ -219,7 +230,7 @@ public:
     }
 
     ~Mithoerer() {
-        gtk::PulseVerbindung::Sperre sperre(*verbindung_);
+        linux::PulseVerbindung::Sperre sperre(*verbindung_);
         pa_stream_set_read_callback(strom_, nullptr, nullptr);
         pa_stream_disconnect(strom_);
         pa_stream_unref(strom_);
@@ -307,7 +318,7 @@ private:
         }
     }
 
-    std::shared_ptr<gtk::PulseVerbindung> verbindung_;
+    std::shared_ptr<linux::PulseVerbindung> verbindung_;
     pa_stream* strom_ = nullptr;
     std::mutex sperre_;
     std::condition_variable signal_;

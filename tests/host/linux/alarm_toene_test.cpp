@@ -4,7 +4,7 @@
 
 #include <vector>
 
-namespace kellvio::gtk {
+namespace kellvio::linux {
 namespace {
 
 TEST(EingebauteToene, sindGenauDieSyntheseDesKerns) {
@@ -17,4 +17,4 @@ TEST(EingebauteToene, sindGenauDieSyntheseDesKerns) {
 }
 
 }  // namespace
-}  // namespace kellvio::gtk
+}  // namespace kellvio::linux

@@ -8,14 +8,18 @@
 #include <thread>
 
 #include "../kern/base64_kodieren.hpp"
+#include "../kern/warteschleife.hpp"
+#include "arbeiterpool.hpp"
+#include "befehle.hpp"
 #include "cups_spooler.hpp"
+#include "druck_befehle.hpp"
 #include "druck_testhilfe.hpp"
 
 namespace kellvio {
 namespace {
 
 using namespace std::chrono_literals;
-using gtk::CupsSpooler;
+using linux::CupsSpooler;
 using test::ausfuehren;
 namespace fs = std::filesystem;
 
@@ -32,7 +36,10 @@ class Warteschlange {
 public:
     explicit Warteschlange(const std::string& zusatz = "") {
         static int zaehler = 0;
-        name = "kv-" + std::to_string(::getpid()) + "-" + std::to_string(++zaehler) + zusatz;
+        // Zero-padded, so names sort in the order the queues were made.
+        std::string nummer = std::to_string(++zaehler);
+        name = "kv-" + std::to_string(::getpid()) + "-" +
+               std::string(4 - std::min<std::size_t>(nummer.size(), 4), '0') + nummer + zusatz;
         char muster[] = "/tmp/kellvio-druck-XXXXXX";
         ordner = ::mkdtemp(muster);
         fs::permissions(ordner, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
@@ -223,6 +230,31 @@ TEST_F(CupsDruck, haengenderAuftragWirdNachZwanzigSekundenGeloescht) {
     ASSERT_EQ(auftraege.size(), 1U);
     EXPECT_EQ(auftraege[0].zustand, IPP_JSTATE_CANCELED);
     EXPECT_TRUE(theke->auftraege(CUPS_WHICHJOBS_ACTIVE).empty());
+}
+
+// Through the registry as the program runs it, with a pool that starts with one thread: a
+// kitchen printer that swallowed its job must not hold up the receipt at the counter.
+TEST_F(CupsDruck, einHaengenderKuechenauftragHaeltDenBonAnDerThekeNichtAuf) {
+    Warteschlange kueche("-kueche");
+    ASSERT_TRUE(kueche.eingerichtet);
+    kueche.zustand("haengt");
+    Warteschleife schleife;
+    Arbeiterpool arbeiter{1};
+    Befehlsregister befehle{schleife, arbeiter};
+    linux::druckBefehleEintragen(befehle);
+    std::vector<std::string> antworten;
+    auto merken = [&](const char* wer) {
+        return [&antworten, wer](const Antwort& a) {
+            antworten.push_back(std::string(wer) + ": " + (a.ok() ? "bereit" : a.fehler()));
+        };
+    };
+    befehle.aufrufen("drucken_windows", {{"name", kueche.name}, {"daten", kBon}}, merken("Küche"));
+    befehle.aufrufen("drucken_windows", {{"name", theke->name}, {"daten", kBon}}, merken("Theke"));
+    schleife.eineAbarbeiten();
+    EXPECT_EQ(antworten, std::vector<std::string>{"Theke: bereit"}) << "the counter's receipt came first";
+    kueche.zustand("bereit");  // the printer wakes up and takes its job
+    schleife.eineAbarbeiten();
+    EXPECT_EQ(antworten.back(), "Küche: bereit");
 }
 
 std::size_t offeneDateien() {

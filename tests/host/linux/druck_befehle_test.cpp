@@ -9,15 +9,15 @@
 #include "../kern/warteschleife.hpp"
 #include "arbeiterpool.hpp"
 #include "befehle.hpp"
+#include "druck_befehle.hpp"
 #include "hauptschleife.hpp"
-#include "module.hpp"
 
 namespace kellvio {
 namespace {
 
 class Druckbefehle : public ::testing::Test {
 protected:
-    void SetUp() override { gtk::druckBefehleEintragen(befehle); }
+    void SetUp() override { linux::druckBefehleEintragen(befehle); }
 
     Antwort rufen(const std::string& name, const Json& argumente) {
         std::optional<Antwort> antwort;

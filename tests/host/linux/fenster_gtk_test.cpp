@@ -12,12 +12,16 @@
 #include "alarm_testhilfen.hpp"
 #include "arbeiterpool.hpp"
 #include "befehle.hpp"
+#include "fenster_befehle.hpp"
+#include "fenster_gtk.hpp"
 #include "gtk_hauptschleife.hpp"
+#include "klang_befehle.hpp"
+#include "wachhalten.hpp"
 
 // Last: Xlib defines the macros "None" and "Status", which collide with gtest and our own names.
 #include <gdk/gdkx.h>
 
-namespace kellvio::gtk {
+namespace kellvio::linux {
 namespace {
 
 using namespace std::chrono_literals;
@@ -77,6 +81,8 @@ protected:
     Befehlsregister befehle{schleife, arbeiter};
     testhilfe::TempOrdner ordner;
     std::unique_ptr<AlarmModul> modul;
+    GtkFenster fensterSteuerung{[this] { return GTK_WINDOW(fenster); }};
+    GtkWachmodus wachmodus;
 
     void SetUp() override {
         ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "needs the X server of scripts/testenv";
@@ -88,9 +94,9 @@ protected:
         optionen.pulseServer =
             "unix:" + (ordner.pfad() / "kein-ton").string();  // the window alone matters here
         optionen.protokoll = [](std::string_view) {};
-        optionen.fensterFinden = [this] { return GTK_WINDOW(fenster); };
         modul = std::make_unique<AlarmModul>(std::move(optionen));
-        modul->befehleEintragen(befehle, schleife);
+        klangBefehleEintragen(befehle, modul->alarm(), modul->lautstaerke(), fensterSteuerung);
+        fensterBefehleEintragen(befehle, fensterSteuerung, modul->alarm(), wachmodus);
     }
 
     void TearDown() override {
@@ -208,4 +214,4 @@ TEST_F(FensterAmWindowManager, obenHaltenTutOhneAlarmNichtsUndMitAlarmHaeltEsObe
 }
 
 }  // namespace
-}  // namespace kellvio::gtk
+}  // namespace kellvio::linux

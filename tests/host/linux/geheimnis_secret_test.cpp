@@ -7,10 +7,14 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "../kern/warteschleife.hpp"
 #include "alarm_testhilfen.hpp"
+#include "arbeiterpool.hpp"
+#include "befehle.hpp"
+#include "geheimnis_befehle.hpp"
 #include "geheimnis_secret.hpp"
 
-namespace kellvio::gtk {
+namespace kellvio::linux {
 namespace {
 
 using namespace std::chrono_literals;
@@ -59,6 +63,21 @@ TEST(GeheimnisImSchluesselbund, liegtAlsEinEintragMitBezeichnungUndMerkmalen) {
     EXPECT_TRUE(speicher.entfernen(name).ok());
 }
 
+TEST(GeheimnisImSchluesselbund, eineKopieInEinemAnderenSchluesselbundWirdNieGelesen) {
+    const auto name = eigenerName("kopie");
+    // A stale copy in the in-memory "session" keyring, beside the default one the store writes to.
+    testhilfe::ausfuehren(
+        {"sh", "-c",
+         "printf alt | secret-tool store --label=alt --collection=session name \"$1\" service kellvio", "sh",
+         name});
+    SecretSpeicher speicher;
+    EXPECT_EQ(gelesen(speicher, name), std::nullopt);
+    ASSERT_TRUE(speicher.schreiben(name, "neu").ok());
+    EXPECT_EQ(gelesen(speicher, name), "neu");
+    EXPECT_TRUE(speicher.entfernen(name).ok());
+    testhilfe::ausfuehren({"secret-tool", "clear", "name", name, "service", "kellvio"});
+}
+
 // The checks against private keyrings run in a child process: the session bus of a process is
 // fixed at its first use, and this process already talks to the environment's keyring. The child
 // is this same program, started with KELLVIO_GEHEIMNIS_PROBE set; it does its calls before any
@@ -75,6 +94,23 @@ std::string probeZeile(const char* was, const Status& s) {
     const char* art = std::getenv("KELLVIO_GEHEIMNIS_PROBE");
     if (art == nullptr) return false;
     SecretSpeicher speicher;
+    if (std::string_view(art) == "haengt") {
+        // Through the registry as the program runs it: the answer must come later, via the loop.
+        Warteschleife schleife;
+        Arbeiterpool arbeiter{1};
+        Befehlsregister befehle{schleife, arbeiter};
+        geheimnisBefehleEintragen(befehle, speicher);
+        std::optional<Antwort> antwort;
+        auto beginn = std::chrono::steady_clock::now();
+        befehle.aufrufen("geheimnis_lesen", Json{{"name", "geraeteschluessel"}},
+                         [&](const Antwort& a) { antwort = a; });
+        std::printf("sofort beantwortet: %s\n", antwort ? "ja" : "nein");
+        if (!antwort) schleife.eineAbarbeiten();
+        std::printf("lesen: %s\n", antwort->ok() ? "ok" : antwort->fehler().c_str());
+        std::printf("binnen 10 s: %s\n", std::chrono::steady_clock::now() - beginn < 10s ? "ja" : "nein");
+        std::fflush(stdout);
+        std::_Exit(0);
+    }
     if (std::string_view(art) == "schreiben") {
         std::printf("%s\n",
                     probeZeile("schreiben", speicher.schreiben("geraeteschluessel", "geheim")).c_str());
@@ -149,6 +185,9 @@ public:
         return pfad == "/" ? std::string() : pfad;
     }
 
+    // Freezes the keyring daemon (SIGSTOP) or lets it go on (SIGCONT).
+    void schluesselbundAnhalten(bool an) const { schluesselbund_->signal(an ? SIGSTOP : SIGCONT); }
+
     // Locks the default keyring through the Secret Service itself (locking needs no prompt).
     void sperren() const {
         aufrufen("org.freedesktop.secrets", "/org/freedesktop/secrets", "org.freedesktop.Secret.Service.Lock",
@@ -191,6 +230,17 @@ TEST(GeheimnisImSchluesselbund, einGesperrterSchluesselbundIstEinFehlerNieNull) 
                                         "\nschreiben: " + gesperrt + "\nentfernen: " + gesperrt + "\n");
 }
 
+TEST(GeheimnisImSchluesselbund, einHaengenderSchluesselbundHaeltWederHauptschleifeNochArbeiterLangeAuf) {
+    EigenerBus bus;
+    bus.schluesselbundStarten();
+    bus.schluesselbundAnhalten(true);
+    auto zeilen = bus.probe("haengt");
+    bus.schluesselbundAnhalten(false);
+    EXPECT_EQ(zeilen,
+              "sofort beantwortet: nein\nlesen: Der Schlüsselbund antwortet nicht – bitte erneut versuchen\n"
+              "binnen 10 s: ja\n");
+}
+
 TEST(GeheimnisImSchluesselbund, ohneSchluesselbundDienstIstEsEinFehlerNieNull) {
     EigenerBus bus;
     auto zeilen = bus.probe("pruefen");
@@ -203,4 +253,4 @@ TEST(GeheimnisImSchluesselbund, ohneSchluesselbundDienstIstEsEinFehlerNieNull) {
 }
 
 }  // namespace
-}  // namespace kellvio::gtk
+}  // namespace kellvio::linux

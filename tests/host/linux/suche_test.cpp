@@ -1,4 +1,4 @@
-#include "suche.hpp"
+#include "suche_posix.hpp"
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
@@ -27,12 +27,8 @@ std::uint32_t zahl(const char* text) {
     return ntohl(a.s_addr);
 }
 
-std::string text(const std::optional<sockaddr_storage>& adresse) {
-    if (!adresse) return "keine";
-    if (adresse->ss_family != AF_INET) return "kein IPv4";
-    char puffer[INET_ADDRSTRLEN] = {};
-    inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(&*adresse)->sin_addr, puffer, sizeof puffer);
-    return puffer;
+std::string text(const std::optional<std::uint32_t>& adresse) {
+    return adresse ? punktschreibweise(*adresse) : "keine";
 }
 
 Sockel lauscherOeffnen(const char* adresse, std::uint16_t port) {
@@ -51,12 +47,12 @@ Sockel lauscherOeffnen(const char* adresse, std::uint16_t port) {
 // Counts probes so that a test can see that none were made.
 class ZaehlendesNetz final : public Suchnetz {
 public:
-    std::optional<sockaddr_storage> eigeneAdresse() override { return echt.eigeneAdresse(); }
+    std::optional<std::uint32_t> eigeneAdresse() override { return echt.eigeneAdresse(); }
     bool lauscht(std::uint32_t adresse, std::uint16_t port) override {
         ++sonden;
         return echt.lauscht(adresse, port);
     }
-    PosixSuchnetz echt;
+    linux::PosixSuchnetz echt;
     std::atomic<int> sonden{0};
 };
 
@@ -95,7 +91,7 @@ TEST_F(Suchnetzwerk, findetGenauDieLauschendenHostsAufsteigendSamtDemPcSelbst) {
         std::chrono::milliseconds dauer{0};
     };
     auto lauf = pc.darin([] {
-        PosixSuchnetz netz;
+        linux::PosixSuchnetz netz;
         Lauf ergebnis{text(netz.eigeneAdresse()), {}, {}};
         // Never search unless the route lookup proves we are inside the private network.
         if (ergebnis.eigene != kPc) return ergebnis;

@@ -5,7 +5,7 @@
 #include "tray.hpp"
 #include "tray_bilder.hpp"
 
-namespace kellvio::gtk {
+namespace kellvio::linux {
 namespace {
 
 struct Pixel {
@@ -52,4 +52,4 @@ TEST(TrayBilder, nurGetrenntUndNeuHabenEigeneBilder) {
 }
 
 }  // namespace
-}  // namespace kellvio::gtk
+}  // namespace kellvio::linux

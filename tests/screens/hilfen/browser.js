@@ -5,7 +5,8 @@ import { mkdirSync } from 'node:fs';
 import path from 'node:path';
 import { chromium } from 'playwright-core';
 import { dienstStarten } from '../../../sim/dienst/index.js';
-import { uiServerStarten } from './ui-server.js';
+import { uiServerStarten } from '../../../sim/ui-server.js';
+import { hostEinbauen } from './host.js';
 
 export const CHROMIUM = process.env.KELLVIO_CHROMIUM ?? '/usr/bin/chromium';
 const ARGUMENTE = [
@@ -36,9 +37,13 @@ export async function umgebungStarten() {
  * `gekoppelt`: starts paired with a device key of the simulator. `uhr`: installs Playwright's
  * clock before the page loads (time flows on by itself until the test jumps it).
  * `bestellungen`: orders the Service holds before the station connects (they come with its greeting).
+ * `host`: answers per command for a recording host behind the page's bridge (station.host);
+ * without it the page runs in browser-only mode.
  * @param {import('node:test').TestContext} t
  */
-export async function stationOeffnen(u, t, { gekoppelt = false, uhr = false, breite = 1280, hoehe = 900, bestellungen = [] } = {}) {
+export async function stationOeffnen(u, t, {
+  gekoppelt = false, uhr = false, breite = 1280, hoehe = 900, bestellungen = [], host = null,
+} = {}) {
   const dienst = await dienstStarten({ seed: 7 });
   const kontext = await u.browser.newContext({ viewport: { width: breite, height: hoehe }, locale: 'de-DE',
     timezoneId: 'Europe/Berlin' });
@@ -47,7 +52,8 @@ export async function stationOeffnen(u, t, { gekoppelt = false, uhr = false, bre
     await dienst.close();
   });
   const seite = await kontext.newPage();
-  const station = { seite, kontext, dienst, fehler: [], dialoge: [], dialogAntwort: true };
+  const station = { seite, kontext, dienst, fehler: [], dialoge: [], dialogAntwort: true, host: null };
+  if (host) station.host = await hostEinbauen(kontext, host);
   seite.on('pageerror', (f) => station.fehler.push(String(f?.stack ?? f)));
   seite.on('console', (m) => {
     // Refused requests show up as "Failed to load resource"; the tests check those answers themselves.
@@ -61,6 +67,7 @@ export async function stationOeffnen(u, t, { gekoppelt = false, uhr = false, bre
   for (const b of bestellungen) dienst.bestellungen.set(b.id, b);
   if (gekoppelt) {
     const schluessel = dienst.geraetAnlegen('PC Kasse');
+    station.host?.geheimnisse.set('geraeteschluessel', schluessel);
     const kopplung = JSON.stringify({ apiUrl: dienst.url, restaurantName: 'Pizzeria Bella Napoli', geraetName: 'PC Kasse' });
     await kontext.addInitScript(([k, s]) => {
       if (localStorage.getItem('kopplung') == null) {

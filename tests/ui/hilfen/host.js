@@ -1,6 +1,14 @@
 // A recording stand-in for the host's script message handler. Every call is kept in `aufrufe`;
 // answers are set per command: a value, a function of the arguments, `fehlschlag(text)` for a
-// host error, or `haengt()` for a call that never returns.
+// host error, or `haengt()` for a call that never returns. Like the real host it refuses a
+// command that is not in the host's command contract (host/befehle.json).
+
+import { readFileSync } from 'node:fs';
+
+/** The host's commands: name → { argument key → type name }. */
+export const befehlsvertrag = Object.freeze(
+  JSON.parse(readFileSync(new URL('../../../host/befehle.json', import.meta.url), 'utf8')),
+);
 
 const FEHLSCHLAG = Symbol('fehlschlag');
 const HAENGT = Symbol('haengt');
@@ -35,6 +43,7 @@ export class FalscheBruecke {
     // The real bridge hands over a structured clone; copying keeps later changes out of the record.
     const { befehl, argumente } = JSON.parse(JSON.stringify(nachricht));
     this.aufrufe.push({ befehl, argumente });
+    if (!Object.hasOwn(befehlsvertrag, befehl)) throw new Error(`Unbekannter Befehl „${befehl}“`);
     let antwort = this.antworten[befehl];
     if (antwort === undefined) antwort = this.#standard(befehl, argumente);
     if (typeof antwort === 'function') antwort = await antwort(argumente);

@@ -66,6 +66,10 @@ export function station(optionen = {}) {
   alarmsteuerungZuruecksetzen();
   const renders = [];
   hakenSetzen({ ansichtZeichnen: (zustand) => renders.push({ sendet: [...zustand.sendet], meldung: zustand.meldung }) });
+  // The register link and the updater have flows and tests of their own (tests/ui/kasse,
+  // tests/ui/aktualisierung); here they only have to be present for the start to go ahead.
+  hakenSetzen({ kasseStarten: async () => {}, kassenSenden: async () => {}, kassenEinreihen: () => {} });
+  hakenSetzen({ updatePruefen: async () => {}, updateInstallieren: async () => {} });
   for (const b of optionen.bestellungen ?? []) z.bestellungen.set(b.id, b);
   let ws = null;
   if (optionen.gekoppelt !== false) {

@@ -1,7 +1,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { testUmgebung } from '../hilfen/umgebung.js';
-import { FalscheBruecke, fehlschlag } from '../hilfen/host.js';
+import { befehlsvertrag, FalscheBruecke, fehlschlag } from '../hilfen/host.js';
 import { hostAufruf, hostBefehle, imHost } from '../../../ui/station/host.js';
 
 // method, arguments, host command, argument object the host reads, browser-only value
@@ -30,6 +30,9 @@ const TABELLE = [
   ['appVersion', [], 'app_version', {}, '0.1.0'],
   ['autostartAktiv', [], 'autostart_aktiv', {}, false],
   ['autostartSetzen', [true], 'autostart_setzen', { an: true }, true],
+  ['updatePruefen', [], 'update_pruefen', {}, null],
+  ['updateInstallieren', ['1.3.0'], 'update_installieren', { version: '1.3.0' }, undefined],
+  ['neuStarten', [], 'neu_starten', {}, undefined],
 ];
 
 test('inside the host every method sends its command with exactly the listed argument keys', async () => {
@@ -42,7 +45,43 @@ test('inside the host every method sends its command with exactly the listed arg
     assert.deepEqual(bruecke.aufrufe, [{ befehl, argumente: erwartet }], methode);
   }
   assert.equal(await hostBefehle.appVersion(), '2.0.0');
-  assert.equal(Object.keys(hostBefehle).length, 22);
+  assert.equal(Object.keys(hostBefehle).length, 25);
+});
+
+// What the host's argument reader accepts for each type name of the contract.
+const TYPPRUEFUNG = {
+  Text: (w) => typeof w === 'string',
+  TextOderNull: (w) => w === null || typeof w === 'string',
+  Wahrheitswert: (w) => typeof w === 'boolean',
+  Zahl32: (w) => typeof w === 'number' && Number.isFinite(w),
+  U16: (w) => Number.isInteger(w) && w >= 0 && w <= 0xffff,
+  U32: (w) => Number.isInteger(w) && w >= 0 && w <= 0xffffffff,
+  U64: (w) => Number.isInteger(w) && w >= 0,
+};
+
+test('every command hostBefehle sends is in the host\'s contract with exactly its keys and types', async () => {
+  // geheimnisSchreiben keeps a browser-only path of its own (tested below); inside the host it
+  // sends its command like every other method.
+  const bruecke = new FalscheBruecke();
+  testUmgebung({ bruecke });
+  await hostBefehle.geheimnisSchreiben('geraeteschluessel', 'k');
+  const gesendeteAufrufe = [...TABELLE.map(([methode, , befehl, argumente]) => [methode, befehl, argumente]),
+    ...bruecke.aufrufe.map(({ befehl, argumente }) => ['geheimnisSchreiben', befehl, argumente])];
+  const gesendet = new Set(gesendeteAufrufe.map(([, befehl]) => befehl));
+  for (const [methode, befehl, argumente] of gesendeteAufrufe) {
+    const erwartet = befehlsvertrag[befehl];
+    assert.ok(erwartet, `${methode}: the host has no command „${befehl}“`);
+    assert.deepEqual(Object.keys(argumente).sort(), Object.keys(erwartet).sort(), methode);
+    for (const [schluessel, typ] of Object.entries(erwartet)) {
+      assert.ok(TYPPRUEFUNG[typ](argumente[schluessel]), `${methode}: ${schluessel} must be ${typ}`);
+    }
+  }
+  for (const befehl of Object.keys(befehlsvertrag)) assert.ok(gesendet.has(befehl), `no method sends „${befehl}“`);
+});
+
+test('the test bridge refuses a command the host does not have, as the host does', async () => {
+  testUmgebung({ bruecke: new FalscheBruecke() });
+  await assert.rejects(hostAufruf('gibt_es_nicht'), (fehler) => fehler === 'Unbekannter Befehl „gibt_es_nicht“');
 });
 
 test('in an ordinary browser every method logs and answers its substitute', async () => {

@@ -6,7 +6,7 @@ import { FalscheBruecke, fehlschlag } from '../hilfen/host.js';
 import { FalscherWebSocket as WS } from '../hilfen/websocket.js';
 import { stationAnhalten, stationStarten } from '../../../ui/station/start.js';
 import { stationsZustand as z, zustandZuruecksetzen } from '../../../ui/station/zustand.js';
-import { NOCH_NICHT_GEBAUT, haken, hakenSetzen, hakenZuruecksetzen } from '../../../ui/station/haken.js';
+import { haken, hakenSetzen, hakenZuruecksetzen } from '../../../ui/station/haken.js';
 
 let umg;
 let protokoll;
@@ -98,6 +98,18 @@ test('paired start restores the print queue before connecting and copies the sto
   assert.deepEqual([z.drucker.printerAddress, z.drucker.printerName], ['win:Bon', 'Bon']);
   assert.deepEqual(z.kuechenDrucker, { address: 'tcp:10.0.0.9:9100', name: 'K' });
   assert.deepEqual([...z.erinnert], ['x']);
+});
+
+test('an unreadable key (locked keyring) is a start-up error and the stored pairing stays', async () => {
+  const gesperrt = 'Der Schlüsselbund ist gesperrt – bitte entsperren und erneut versuchen';
+  vorbereiten({ speicher: GEKOPPELT, bruecke: new FalscheBruecke({ geheimnis_lesen: fehlschlag(gesperrt) }) });
+  const { app, dokument } = startfehlerDokument();
+  umgebungSetzen({ dokument });
+  await stationStarten();
+  assert.equal(gezeigterStartfehler(app), `Der Geräteschlüssel konnte nicht gelesen werden: ${gesperrt}`);
+  assert.equal(umg.speicher.getItem('kopplung'), GEKOPPELT.kopplung);
+  assert.equal(umg.bruecke.befehle('geheimnis_schreiben').length, 0);
+  assert.equal(WS.alle.length, 0);
 });
 
 test('the "online" event starts the connection at once while a retry waits', async () => {
@@ -257,22 +269,14 @@ test('an error in the first render shows the start-up error display and the time
   assert.equal(umg.bruecke.befehle('lebenszeichen').length, vorher + 1);
 });
 
-test('an unfilled seam stops the start with a message naming it; seams not built yet are only named', async () => {
+test('an unfilled seam stops the start with a message naming it', async () => {
   vorbereiten();
   const { app, dokument } = startfehlerDokument();
   umgebungSetzen({ dokument });
-  hakenSetzen({ alarmAbgleichen: null, erinnerungPruefen: null });
-  for (const name of NOCH_NICHT_GEBAUT) hakenSetzen({ [name]: null });
+  hakenSetzen({ alarmAbgleichen: null, kassenSenden: null });
   await stationStarten();
-  assert.ok(gezeigterStartfehler(app).startsWith('Programmteile fehlen: alarmAbgleichen, erinnerungPruefen\n'));
+  assert.ok(gezeigterStartfehler(app).startsWith('Programmteile fehlen: alarmAbgleichen, kassenSenden\n'));
   assert.equal(WS.alle.length, 0, 'nothing started');
-  assert.deepEqual(umg.konsole.texte('info').filter((t) => t.startsWith('Noch nicht eingebaut: ')),
-    [`Noch nicht eingebaut: ${NOCH_NICHT_GEBAUT.join(', ')}`]);
-
-  vorbereiten();
-  for (const name of NOCH_NICHT_GEBAUT) hakenSetzen({ [name]: null });
-  await stationStarten();
-  assert.deepEqual(umg.konsole.texte('error'), [], 'seams not built yet do not stop the start');
 });
 
 test('the built-in start-up error display shows heading, message with stack, and reloads', async () => {

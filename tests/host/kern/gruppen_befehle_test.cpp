@@ -1,5 +1,3 @@
-#include "alarm_befehle.hpp"
-
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -10,18 +8,18 @@
 #include "arbeiterpool.hpp"
 #include "befehle.hpp"
 #include "fenster.hpp"
+#include "fenster_befehle.hpp"
 #include "geheimnis.hpp"
+#include "geheimnis_befehle.hpp"
 #include "hauptschleife.hpp"
+#include "klang_befehle.hpp"
+#include "wachmodus.hpp"
+#include "warteschleife.hpp"
 
 namespace kellvio {
 namespace {
 
 using namespace std::chrono_literals;
-
-class KeineHauptschleife final : public Hauptschleife {
-public:
-    void posten(std::function<void()> aufgabe) override { aufgabe(); }
-};
 
 class FensterProtokoll final : public Fenstersteuerung {
 public:
@@ -55,9 +53,15 @@ public:
     }
 };
 
+class WachProtokoll final : public Wachmodus {
+public:
+    std::vector<bool> modi;
+    void setzen(bool bildschirm) override { modi.push_back(bildschirm); }
+};
+
 class AlarmBefehleTest : public ::testing::Test {
 protected:
-    KeineHauptschleife hauptschleife;
+    Warteschleife hauptschleife;
     Arbeiterpool arbeiter{1};
     Befehlsregister befehle{hauptschleife, arbeiter};
     std::shared_ptr<AlarmKanal> kanal = std::make_shared<AlarmKanal>();
@@ -65,16 +69,18 @@ protected:
     attrappe::Lautstaerke lautstaerke;
     FensterProtokoll fenster;
     Tresor tresor;
-    std::vector<bool> wachModi;
+    WachProtokoll wach;
 
     void SetUp() override {
-        alarmBefehleEintragen(
-            befehle, {alarm, lautstaerke, fenster, tresor, [this](bool b) { wachModi.push_back(b); }});
+        klangBefehleEintragen(befehle, alarm, lautstaerke, fenster);
+        fensterBefehleEintragen(befehle, fenster, alarm, wach);
+        geheimnisBefehleEintragen(befehle, tresor);
     }
 
     Antwort aufrufen(const char* name, const char* argumente = "{}") {
         std::optional<Antwort> antwort;
         befehle.aufrufen(name, Json::parse(argumente), [&](const Antwort& a) { antwort = a; });
+        if (!antwort) hauptschleife.eineAbarbeiten();  // worker commands answer through the loop
         return antwort.value();
     }
 
@@ -155,16 +161,31 @@ TEST_F(AlarmBefehleTest, lautstaerkePruefenMeldetStummUndPegelOderNull) {
     auto antwort = aufrufen("lautstaerke_pruefen");
     ASSERT_TRUE(antwort.ok());
     EXPECT_EQ(antwort.wert(), Json::parse(R"({"stumm":true,"pegel":0.5})"));
+    lautstaerke.stand = {"lautsprecher", {1.5, 1.2}, false};
+    EXPECT_EQ(aufrufen("lautstaerke_pruefen").wert(), Json::parse(R"({"stumm":false,"pegel":1.0})"))
+        << "a level above 100 % reads as 1";
     lautstaerke.erreichbar = false;
     antwort = aufrufen("lautstaerke_pruefen");
     ASSERT_TRUE(antwort.ok()) << "no sound system is an answer, not an error";
     EXPECT_TRUE(antwort.wert().is_null());
 }
 
+// A keyring or sound server that stalls must never hold the main loop: their commands answer
+// later, and an alarm started meanwhile answers at once.
+TEST_F(AlarmBefehleTest, schluesselbundUndLautstaerkeLaufenAufArbeiternUndHaltenDenAlarmNichtAuf) {
+    for (const char* name : {"geheimnis_lesen", "geheimnis_schreiben", "lautstaerke_pruefen"}) {
+        EXPECT_EQ(befehle.finden(name)->faden, Faden::Arbeiter) << name;
+    }
+    for (const char* name : {"alarm_starten", "alarm_stoppen", "ton_abspielen", "fenster_nach_vorne",
+                             "fenster_oben_halten", "wach_modus"}) {
+        EXPECT_EQ(befehle.finden(name)->faden, Faden::Hauptschleife) << name;
+    }
+}
+
 TEST_F(AlarmBefehleTest, wachModusReichtDenBildschirmWunschWeiter) {
     aufrufen("wach_modus", R"({"bildschirm":true})");
     aufrufen("wach_modus", R"({"bildschirm":false})");
-    EXPECT_EQ(wachModi, (std::vector<bool>{true, false}));
+    EXPECT_EQ(wach.modi, (std::vector<bool>{true, false}));
 }
 
 TEST_F(AlarmBefehleTest, nachDemEndeDesAlarmFadensAntwortenDieBefehleWeiterMitNull) {

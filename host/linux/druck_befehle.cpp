@@ -1,11 +1,12 @@
+#include "druck_befehle.hpp"
+
 #include "befehle.hpp"
 #include "cups_spooler.hpp"
 #include "druck_spooler.hpp"
-#include "module.hpp"
 #include "netzdruck.hpp"
-#include "suche.hpp"
+#include "suche_posix.hpp"
 
-namespace kellvio::gtk {
+namespace kellvio::linux {
 
 namespace {
 
@@ -65,4 +66,4 @@ void druckBefehleEintragen(Befehlsregister& befehle) {
     befehle.eintragen({"drucker_suchen", {{"port", Argtyp::U16}}, Faden::Arbeiter, suchenAusfuehren});
 }
 
-}  // namespace kellvio::gtk
+}  // namespace kellvio::linux

@@ -1,10 +1,16 @@
-// Serves ui/ over loopback HTTP: ES modules do not load from file:// pages.
+// Serves ui/ over loopback HTTP for a browser (browser-only mode): ES modules do not load from
+// file:// pages. A module for the screen tests and benchmarks, and a program for scripts/demo:
+//
+//   node sim/ui-server.js [--port N]
+//
+// First line on stdout: "Web-UI bereit: http://127.0.0.1:{port}".
 import http from 'node:http';
 import { readFile } from 'node:fs/promises';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { parseArgs } from 'node:util';
 
-export const UI_ORDNER = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../../../ui');
+export const UI_ORDNER = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../ui');
 
 const TYPEN = Object.freeze({
   '.html': 'text/html; charset=utf-8',
@@ -52,5 +58,23 @@ export function uiServerStarten({ port = 0 } = {}) {
         }),
       });
     });
+  });
+}
+
+async function main() {
+  const { values } = parseArgs({ options: { port: { type: 'string', default: '0' } } });
+  const port = Number(values.port);
+  if (!Number.isInteger(port) || port < 0 || port > 65535) throw new Error(`Ungültiger Port: ${values.port}`);
+  const server = await uiServerStarten({ port });
+  console.log(`Web-UI bereit: ${server.url}`);
+  const beenden = () => server.close().then(() => process.exit(0));
+  process.on('SIGTERM', beenden);
+  process.on('SIGINT', beenden);
+}
+
+if (process.argv[1] === fileURLToPath(import.meta.url)) {
+  main().catch((fehler) => {
+    console.error(fehler.message);
+    process.exit(1);
   });
 }

@@ -1,0 +1,178 @@
+#include "aktualisierung.hpp"
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "versionsordnung.hpp"
+
+namespace kellvio {
+
+namespace {
+
+std::string systemfehler(const std::string& was) { return was + ": " + std::strerror(errno); }
+
+std::string textFeld(const Json& objekt, const char* name) {
+    auto stelle = objekt.find(name);
+    return stelle != objekt.end() && stelle->is_string() ? stelle->get<std::string>() : std::string();
+}
+
+Fehler schreibgeschuetzt(const std::filesystem::path& ordner) {
+    return Fehler{"Das Programm liegt in einem Ordner ohne Schreibrecht (" + ordner.string() +
+                  "). Bitte über die Paketverwaltung aktualisieren."};
+}
+
+bool ohneSchreibrecht(int fehler) { return fehler == EACCES || fehler == EPERM || fehler == EROFS; }
+
+// Removes the temporary download unless it was renamed over the program.
+class Zwischendatei {
+public:
+    explicit Zwischendatei(const std::filesystem::path& ordner)
+        : pfad_((ordner / ".kellvio-update-XXXXXX").string()) {
+        deskriptor_ = ::mkostemp(pfad_.data(), O_CLOEXEC);
+    }
+    ~Zwischendatei() {
+        if (deskriptor_ < 0) return;
+        ::close(deskriptor_);
+        if (!uebernommen_) ::unlink(pfad_.c_str());
+    }
+    Zwischendatei(const Zwischendatei&) = delete;
+    Zwischendatei& operator=(const Zwischendatei&) = delete;
+
+    [[nodiscard]] int deskriptor() const { return deskriptor_; }
+    [[nodiscard]] const std::string& pfad() const { return pfad_; }
+
+    // Executable like a program, on disk before the rename, then in the program's place.
+    Status uebernehmen(const std::filesystem::path& programm) {
+        if (::fchmod(deskriptor_, 0755) != 0) return Fehler{systemfehler("Rechte setzen")};
+        if (::fsync(deskriptor_) != 0) return Fehler{systemfehler("Schreiben auf die Platte")};
+        if (::rename(pfad_.c_str(), programm.c_str()) != 0) return Fehler{systemfehler("Ersetzen")};
+        uebernommen_ = true;
+        // The rename itself reaches the disk with the folder's entry.
+        int ordner = ::open(programm.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (ordner >= 0) {
+            ::fsync(ordner);
+            ::close(ordner);
+        }
+        return erfolg();
+    }
+
+private:
+    std::string pfad_;
+    int deskriptor_ = -1;
+    bool uebernommen_ = false;
+};
+
+}  // namespace
+
+Ergebnis<std::optional<Angebot>> manifestLesen(std::string_view text, std::string_view plattform,
+                                               std::string_view laufendeVersion) {
+    const std::string ungueltig = "Das Update-Manifest ist ungültig";
+    Json manifest = Json::parse(text, nullptr, false);
+    if (manifest.is_discarded() || !manifest.is_object()) return Fehler{ungueltig};
+    std::string version = textFeld(manifest, "version");
+    auto angeboten = versionLesen(version);
+    auto laufend = versionLesen(laufendeVersion);
+    if (!angeboten || !laufend) return Fehler{ungueltig + ": Version „" + version + "“"};
+    if (versionVergleichen(*angeboten, *laufend) <= 0) return std::optional<Angebot>();
+
+    auto plattformen = manifest.find("platforms");
+    if (plattformen == manifest.end() || !plattformen->is_object()) return Fehler{ungueltig};
+    auto eintrag = plattformen->find(plattform);
+    if (eintrag == plattformen->end()) {
+        return Fehler{"Das Update-Manifest hat keinen Eintrag für " + std::string(plattform)};
+    }
+    Angebot angebot{version,
+                    std::string(laufendeVersion),
+                    textFeld(manifest, "pub_date"),
+                    textFeld(manifest, "notes"),
+                    textFeld(*eintrag, "url"),
+                    textFeld(*eintrag, "signature"),
+                    *eintrag};
+    if (!angebot.adresse.starts_with("https://") || angebot.signatur.empty()) return Fehler{ungueltig};
+    return std::optional<Angebot>(std::move(angebot));
+}
+
+bool loopbackAdresse(std::string_view adresse) {
+    constexpr std::string_view schema = "https://";
+    if (!adresse.starts_with(schema)) return false;
+    adresse.remove_prefix(schema.size());
+    auto rechner = adresse.substr(0, adresse.find_first_of("/?#"));
+    if (rechner.find('@') != std::string_view::npos) return false;
+    if (rechner.starts_with("[::1]")) return rechner.size() == 5 || rechner[5] == ':';
+    rechner = rechner.substr(0, rechner.find(':'));
+    if (rechner == "localhost") return true;
+    if (!rechner.starts_with("127.")) return false;
+    int punkte = 0;
+    for (char c : rechner) {
+        if (c == '.')
+            ++punkte;
+        else if (c < '0' || c > '9')
+            return false;
+    }
+    return punkte == 3;
+}
+
+Json angebotJson(const Angebot& angebot) {
+    return Json{{"version", angebot.version},
+                {"currentVersion", angebot.aktuelleVersion},
+                {"date", angebot.datum.empty() ? Json(nullptr) : Json(angebot.datum)},
+                {"body", angebot.notizen},
+                {"rawJson", angebot.eintrag}};
+}
+
+Status installieren(Abrufer& abrufer, const MinisignSchluessel& schluessel, const Angebot& angebot,
+                    const std::filesystem::path& programm) {
+    if (programm.empty()) return Fehler{"Der Pfad des Programms ist unbekannt"};
+    auto ordner = programm.parent_path();
+    if (::access(ordner.c_str(), W_OK) != 0 && ohneSchreibrecht(errno)) return schreibgeschuetzt(ordner);
+    auto signatur = minisignSignaturLesen(angebot.signatur);
+    if (!signatur) return Fehler{signatur.fehler()};
+
+    Zwischendatei datei(ordner);
+    if (datei.deskriptor() < 0) {
+        if (ohneSchreibrecht(errno)) return schreibgeschuetzt(ordner);
+        return Fehler{systemfehler("Zwischendatei in " + ordner.string())};
+    }
+    if (auto geladen = abrufer.inDatei(angebot.adresse, datei.deskriptor()); !geladen) return geladen;
+    if (auto geprueft = minisignPruefen(schluessel, signatur.wert(), datei.pfad()); !geprueft)
+        return geprueft;
+    return datei.uebernehmen(programm);
+}
+
+Antwort Aktualisierer::pruefen() {
+    if (einstellungen_.manifestAdresse.empty()) return Fehler{nichtEingerichtet};
+    auto text = abrufer_.text(einstellungen_.manifestAdresse);
+    if (!text) return Fehler{text.fehler()};
+    auto angebot = manifestLesen(text.wert(), einstellungen_.plattform, einstellungen_.laufendeVersion);
+    if (!angebot) return Fehler{angebot.fehler()};
+    std::lock_guard lock(sperre_);
+    angebot_ = angebot.wert();
+    return angebot_ ? angebotJson(*angebot_) : Json(nullptr);
+}
+
+Antwort Aktualisierer::installieren(const std::string& version) {
+    if (einstellungen_.manifestAdresse.empty()) return Fehler{nichtEingerichtet};
+    auto schluessel = minisignSchluesselLesen(einstellungen_.oeffentlicherSchluessel);
+    if (!schluessel) return Fehler{schluessel.fehler()};
+    Angebot angebot;
+    {
+        std::lock_guard lock(sperre_);
+        if (!angebot_ || angebot_->version != version)
+            return Fehler{"Dieses Update wird nicht mehr angeboten"};
+        if (laeuft_) return Fehler{"Ein Update wird bereits installiert"};
+        laeuft_ = true;
+        angebot = *angebot_;
+    }
+    auto ergebnis = kellvio::installieren(abrufer_, schluessel.wert(), angebot, programm_);
+    std::lock_guard lock(sperre_);
+    laeuft_ = false;
+    if (!ergebnis) return Fehler{ergebnis.fehler()};
+    return Json(nullptr);
+}
+
+}  // namespace kellvio

@@ -1,0 +1,84 @@
+#pragma once
+// The self-update: check the maker's signed manifest for a higher version, download the artefact
+// beside the installed program, verify its minisign signature, and only then rename it over the
+// program. Every step before the rename leaves the installed file byte for byte as it was.
+#include <cstdint>
+#include <filesystem>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "befehle.hpp"
+#include "ergebnis.hpp"
+#include "minisign.hpp"
+
+namespace kellvio {
+
+// Fixed at build time; an empty manifest address means this build has no update server.
+struct Aktualisierungseinstellungen {
+    std::string manifestAdresse;
+    std::string oeffentlicherSchluessel;  // a minisign public key file in Base64 (152 characters)
+    std::string plattform;                // "linux-x86_64"
+    std::string laufendeVersion;
+};
+
+// HTTPS only, certificates verified. Any thread; calls block until done or timed out.
+class Abrufer {
+public:
+    virtual ~Abrufer() = default;
+    // The body of a small document (the manifest).
+    virtual Ergebnis<std::string> text(const std::string& adresse) = 0;
+    // The body written into an open file; a transfer that ends early is an error.
+    virtual Status inDatei(const std::string& adresse, int dateideskriptor) = 0;
+};
+
+struct Angebot {
+    std::string version;
+    std::string aktuelleVersion;
+    std::string datum;
+    std::string notizen;
+    std::string adresse;
+    std::string signatur;
+    Json eintrag;  // the manifest's entry for this platform, unchanged
+};
+
+inline constexpr const char* nichtEingerichtet = "Updates sind in diesem Build nicht eingerichtet.";
+
+// The offer of a manifest text: none when it offers nothing higher than the running version.
+Ergebnis<std::optional<Angebot>> manifestLesen(std::string_view text, std::string_view plattform,
+                                               std::string_view laufendeVersion);
+
+// An https address on this machine's loopback (127.0.0.0/8, [::1], localhost): the only kind the
+// test harness may put in place of the build's manifest address.
+bool loopbackAdresse(std::string_view adresse);
+
+// What the Web UI keeps in `update`.
+Json angebotJson(const Angebot& angebot);
+
+// Downloads, verifies and atomically replaces `programm`. The temporary file sits beside it so
+// the rename stays on one file system; it is removed on every failure.
+Status installieren(Abrufer& abrufer, const MinisignSchluessel& schluessel, const Angebot& angebot,
+                    const std::filesystem::path& programm);
+
+// The two operations of the Web UI. Worker threads; the last offer found is kept for the install,
+// so only what this program itself checked is ever installed.
+class Aktualisierer {
+public:
+    Aktualisierer(Aktualisierungseinstellungen einstellungen, Abrufer& abrufer,
+                  std::filesystem::path programm)
+        : einstellungen_(std::move(einstellungen)), abrufer_(abrufer), programm_(std::move(programm)) {}
+
+    Antwort pruefen();
+    // Installs the offer of the last check when its version is the one asked for.
+    Antwort installieren(const std::string& version);
+
+private:
+    Aktualisierungseinstellungen einstellungen_;
+    Abrufer& abrufer_;
+    std::filesystem::path programm_;
+    std::mutex sperre_;
+    std::optional<Angebot> angebot_;
+    bool laeuft_ = false;
+};
+
+}  // namespace kellvio

@@ -1,0 +1,24 @@
+#include "kasse_befehle.hpp"
+
+#include "befehle.hpp"
+#include "tresilo.hpp"
+
+namespace kellvio {
+
+void kasseBefehleEintragen(Befehlsregister& befehle) {
+    befehle.eintragen({"tresilo_anfrage",
+                       {{"adresse", Argtyp::Text},
+                        {"pfad", Argtyp::Text},
+                        {"schluessel", Argtyp::TextOderNull},
+                        {"inhalt", Argtyp::TextOderNull}},
+                       Faden::Arbeiter,
+                       [](const Argumente& a) -> Antwort {
+                           auto antwort =
+                               tresiloAnfrage({a.text("adresse"), a.text("pfad"),
+                                               a.textOderNull("schluessel"), a.textOderNull("inhalt")});
+                           if (!antwort) return Fehler{antwort.fehler()};
+                           return Json{{"status", antwort.wert().status}, {"text", antwort.wert().text}};
+                       }});
+}
+
+}  // namespace kellvio

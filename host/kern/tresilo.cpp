@@ -1,0 +1,206 @@
+#include "tresilo.hpp"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <array>
+#include <memory>
+
+#include "utf8.hpp"
+
+namespace kellvio {
+
+namespace {
+
+using Uhr = std::chrono::steady_clock;
+
+// A register answer larger than this is not a booking answer; reading stops and the body counts
+// as unreadable, so a confused peer cannot fill the host's memory.
+constexpr std::size_t kGroessterInhalt = std::size_t{8} * 1024 * 1024;
+
+// curl_global_init is not safe to race with the first easy handle of another thread; one
+// process-wide guard does it before the first request and undoes it at exit.
+class CurlGlobal {
+public:
+    CurlGlobal() : ok_(curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK) {}
+    ~CurlGlobal() {
+        if (ok_) curl_global_cleanup();
+    }
+    CurlGlobal(const CurlGlobal&) = delete;
+    CurlGlobal& operator=(const CurlGlobal&) = delete;
+    [[nodiscard]] bool ok() const { return ok_; }
+
+private:
+    bool ok_;
+};
+
+bool curlBereit() {
+    static const CurlGlobal global;
+    return global.ok();
+}
+
+struct EasyLoeschen {
+    void operator()(CURL* c) const { curl_easy_cleanup(c); }
+};
+struct ListeLoeschen {
+    void operator()(curl_slist* l) const { curl_slist_free_all(l); }
+};
+using Easy = std::unique_ptr<CURL, EasyLoeschen>;
+using Kopfliste = std::unique_ptr<curl_slist, ListeLoeschen>;
+
+bool kopfAnhaengen(Kopfliste& liste, const std::string& zeile) {
+    curl_slist* neu = curl_slist_append(liste.get(), zeile.c_str());
+    if (neu == nullptr) return false;
+    (void)liste.release();
+    liste.reset(neu);
+    return true;
+}
+
+struct Verlauf {
+    Uhr::time_point beginn = Uhr::now();
+    std::optional<Uhr::time_point> kopfDa;
+    TresiloFristen fristen;
+    bool kopfFristAbgelaufen = false;
+    bool inhaltAbgebrochen = false;
+    std::string inhalt;
+    CURL* easy = nullptr;
+};
+
+size_t kopfzeile(char* daten, size_t groesse, size_t anzahl, void* nutzer) {
+    auto& v = *static_cast<Verlauf*>(nutzer);
+    const std::string_view zeile(daten, groesse * anzahl);
+    // A blank line ends a head; interim 1xx heads are followed by the real one.
+    if (zeile == "\r\n" || zeile == "\n") {
+        long status = 0;
+        curl_easy_getinfo(v.easy, CURLINFO_RESPONSE_CODE, &status);
+        if (status >= 200) v.kopfDa = Uhr::now();
+    }
+    return groesse * anzahl;
+}
+
+size_t inhaltSchreiben(char* daten, size_t groesse, size_t anzahl, void* nutzer) {
+    auto& v = *static_cast<Verlauf*>(nutzer);
+    const size_t n = groesse * anzahl;
+    if (v.inhalt.size() + n > kGroessterInhalt) {
+        v.inhaltAbgebrochen = true;
+        return CURL_WRITEFUNC_ERROR;
+    }
+    v.inhalt.append(daten, n);
+    return n;
+}
+
+// libcurl has no time-out for "head arrived" of its own; this one is called at least about once
+// a second while the transfer lives, also when nothing moves.
+int fortschritt(void* nutzer, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    auto& v = *static_cast<Verlauf*>(nutzer);
+    const auto jetzt = Uhr::now();
+    if (!v.kopfDa) {
+        if (jetzt - v.beginn < v.fristen.kopf) return 0;
+        v.kopfFristAbgelaufen = true;
+        return 1;
+    }
+    if (jetzt - *v.kopfDa < v.fristen.inhalt) return 0;
+    v.inhaltAbgebrochen = true;
+    return 1;
+}
+
+bool verbindungsfehler(CURLcode code) {
+    switch (code) {
+        case CURLE_COULDNT_CONNECT:
+        case CURLE_COULDNT_RESOLVE_HOST:
+        case CURLE_COULDNT_RESOLVE_PROXY:
+        case CURLE_OPERATION_TIMEDOUT: return true;
+        default: return false;
+    }
+}
+
+bool adresszeichen(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+           c == '.' || c == ':';
+}
+
+// The key comes from the register; a line break in it would smuggle extra headers into requests.
+bool schluesselSicher(std::string_view schluessel) {
+    return std::none_of(schluessel.begin(), schluessel.end(), [](char c) {
+        const auto b = static_cast<unsigned char>(c);
+        return b < 0x20 || b == 0x7F;
+    });
+}
+
+template <class T>
+bool setzen(CURL* c, CURLoption option, T wert) {
+    return curl_easy_setopt(c, option, wert) == CURLE_OK;
+}
+
+}  // namespace
+
+std::optional<Fehler> tresiloPruefen(std::string_view adresse, std::string_view pfad) {
+    if (adresse.empty() || adresse.size() > 100 ||
+        !std::all_of(adresse.begin(), adresse.end(), adresszeichen)) {
+        return Fehler{std::string(kTresiloUngueltigeAdresse)};
+    }
+    if (pfad.size() < 9 || pfad.substr(0, 9) != "/tresilo/")
+        return Fehler{std::string(kTresiloUngueltigerPfad)};
+    return std::nullopt;
+}
+
+Ergebnis<TresiloAntwort> tresiloAnfrage(const TresiloAnfrage& anfrage, const TresiloFristen& fristen) {
+    if (auto fehler = tresiloPruefen(anfrage.adresse, anfrage.pfad)) return *fehler;
+    if (anfrage.schluessel && !schluesselSicher(*anfrage.schluessel)) {
+        return Fehler{std::string(kTresiloUngueltigerSchluessel)};
+    }
+    if (!curlBereit()) return Fehler{curl_easy_strerror(CURLE_FAILED_INIT)};
+    Easy easy(curl_easy_init());
+    if (!easy) return Fehler{curl_easy_strerror(CURLE_FAILED_INIT)};
+    CURL* c = easy.get();
+
+    Verlauf verlauf;
+    verlauf.fristen = fristen;
+    verlauf.easy = c;
+    const std::string url = "http://" + anfrage.adresse + anfrage.pfad;
+    std::array<char, CURL_ERROR_SIZE> fehlerpuffer{};
+
+    Kopfliste koepfe;
+    // No "Expect: 100-continue": a register that does not answer it would cost a second per booking.
+    bool ok = kopfAnhaengen(koepfe, "Expect:");
+    if (anfrage.inhalt) ok = ok && kopfAnhaengen(koepfe, "Content-Type: application/json; charset=utf-8");
+    if (anfrage.schluessel) ok = ok && kopfAnhaengen(koepfe, "Authorization: Bearer " + *anfrage.schluessel);
+    if (!ok) return Fehler{curl_easy_strerror(CURLE_OUT_OF_MEMORY)};
+
+    ok = setzen(c, CURLOPT_ERRORBUFFER, fehlerpuffer.data()) && setzen(c, CURLOPT_URL, url.c_str()) &&
+         setzen(c, CURLOPT_PROTOCOLS_STR, "http") && setzen(c, CURLOPT_REDIR_PROTOCOLS_STR, "http") &&
+         setzen(c, CURLOPT_FOLLOWLOCATION, 0L) &&
+         // Sent as given: dot segments must not walk the request out of "/tresilo/".
+         setzen(c, CURLOPT_PATH_AS_IS, 1L) &&
+         // "" switches every proxy off, including http_proxy/ALL_PROXY from the environment.
+         setzen(c, CURLOPT_PROXY, "") && setzen(c, CURLOPT_NOPROXY, "*") && setzen(c, CURLOPT_NOSIGNAL, 1L) &&
+         setzen(c, CURLOPT_VERBOSE, 0L) && setzen(c, CURLOPT_FORBID_REUSE, 1L) &&
+         setzen(c, CURLOPT_FRESH_CONNECT, 1L) &&
+         setzen(c, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(fristen.verbinden.count())) &&
+         setzen(c, CURLOPT_HTTPHEADER, koepfe.get()) && setzen(c, CURLOPT_HEADERFUNCTION, kopfzeile) &&
+         setzen(c, CURLOPT_HEADERDATA, &verlauf) && setzen(c, CURLOPT_WRITEFUNCTION, inhaltSchreiben) &&
+         setzen(c, CURLOPT_WRITEDATA, &verlauf) && setzen(c, CURLOPT_XFERINFOFUNCTION, fortschritt) &&
+         setzen(c, CURLOPT_XFERINFODATA, &verlauf) && setzen(c, CURLOPT_NOPROGRESS, 0L);
+    if (ok && anfrage.inhalt) {
+        ok = setzen(c, CURLOPT_POST, 1L) && setzen(c, CURLOPT_POSTFIELDS, anfrage.inhalt->data()) &&
+             setzen(c, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(anfrage.inhalt->size()));
+    }
+    if (!ok)
+        return Fehler{fehlerpuffer[0] != '\0' ? std::string(fehlerpuffer.data())
+                                              : "HTTP-Client nicht bereit"};
+
+    const CURLcode code = curl_easy_perform(c);
+    long status = 0;
+    curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
+    if (verlauf.kopfDa) {
+        // Once the head is in, the exchange counts; a body that breaks off or runs late is empty.
+        const bool gelesen = code == CURLE_OK && !verlauf.inhaltAbgebrochen;
+        return TresiloAntwort{status, gelesen ? utf8Bereinigen(verlauf.inhalt) : std::string()};
+    }
+    if (verlauf.kopfFristAbgelaufen || verbindungsfehler(code))
+        return Fehler{std::string(kTresiloNichtErreichbar)};
+    const std::string beschreibung = fehlerpuffer[0] != '\0' ? fehlerpuffer.data() : curl_easy_strerror(code);
+    return Fehler{std::string(kTresiloFehlgeschlagen) + beschreibung};
+}
+
+}  // namespace kellvio

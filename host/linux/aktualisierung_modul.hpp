@@ -1,0 +1,14 @@
+#pragma once
+// Self-update and restart: the commands update_pruefen and update_installieren (worker threads)
+// and neu_starten (main thread).
+namespace kellvio {
+class Befehlsregister;
+}
+
+namespace kellvio::linux {
+
+// argv is kept for the restart; automation lets the test harness point the updater at its own
+// loopback server, key and certificate (KELLVIO_TEST_UPDATE_*), and nothing else does.
+void aktualisierungBefehleEintragen(Befehlsregister& befehle, int argc, char** argv, bool automation);
+
+}  // namespace kellvio::linux

@@ -1,0 +1,28 @@
+// Where the host's command groups meet the registry: one line per group. A new group brings its
+// own registration function and gets its line here.
+#include "aktualisierung_modul.hpp"
+#include "app_befehle.hpp"
+#include "autostart_modul.hpp"
+#include "druck_befehle.hpp"
+#include "fenster_befehle.hpp"
+#include "geheimnis_befehle.hpp"
+#include "host.hpp"
+#include "kasse_befehle.hpp"
+#include "klang_befehle.hpp"
+#include "logo_befehle.hpp"
+
+namespace kellvio::linux {
+
+void Host::befehleEintragen(const Aufruf& aufruf) {
+    appBefehleEintragen(befehle_, waechter_, tray_);
+    klangBefehleEintragen(befehle_, alarm_.alarm(), alarm_.lautstaerke(), fenster_);
+    fensterBefehleEintragen(befehle_, fenster_, alarm_.alarm(), wachmodus_);
+    geheimnisBefehleEintragen(befehle_, geheimnisse_);
+    druckBefehleEintragen(befehle_);
+    logoBefehleEintragen(befehle_);
+    kasseBefehleEintragen(befehle_);
+    autostartBefehleEintragen(befehle_);
+    aktualisierungBefehleEintragen(befehle_, aufruf.argc, aufruf.argv, fensterOptionen_.automation);
+}
+
+}  // namespace kellvio::linux

@@ -1,0 +1,92 @@
+// The register link inside the real program, paired with sim/kasse: every finished order is
+// booked exactly once, also when the register was off and the program restarted in between.
+// The register is paired through the Web UI's own `kassePaaren`, called in the page.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { sitzungStarten, wartenBis } from './hilfen/webdriver.js';
+import { dienstStarten } from '../../sim/dienst/index.js';
+import { kassenSimulatorStarten } from '../../sim/kasse/index.js';
+import { lieferung } from '../screens/hilfen/bestellungen.js';
+
+/** Calls one operation of the register link in the page; resolves with {ok, wert} or {ok, fehler}. */
+function kasse(sitzung, operation, ...argumente) {
+  return sitzung.skriptAsync(
+    `const fertig = arguments[arguments.length - 1];
+     import('kellvio://app/kasse/index.js')
+       .then((m) => m[arguments[0]](...arguments[1]))
+       .then((wert) => fertig({ ok: true, wert: wert ?? null }), (e) => fertig({ ok: false, fehler: String(e && e.message) }));`,
+    operation,
+    argumente,
+  );
+}
+
+async function unbelastet(sitzung) {
+  await sitzung.skript('localStorage.clear(); return null;');
+  for (const name of ['geraeteschluessel', 'tresilo-schluessel']) {
+    assert.equal((await sitzung.hostBefehl('geheimnis_schreiben', { name, wert: null })).ok, true);
+  }
+}
+
+async function oeffnenUndVerbinden(sitzung, dienst) {
+  await sitzung.oeffnen(`kellvio://app/index.html?dienst=${encodeURIComponent(dienst.url)}`);
+  await sitzung.element('header.kopf .status-punkt.verbunden');
+}
+
+async function warteschlange(sitzung) {
+  return JSON.parse((await sitzung.skript('return localStorage.getItem("tresilo-warteschlange")')) ?? '[]');
+}
+
+test('im Programm: fertige Bestellungen landen genau einmal in der Kasse, auch über Abschaltung und Neustart',
+  { timeout: 180000 }, async (t) => {
+    const dienst = await dienstStarten();
+    const tresilo = await kassenSimulatorStarten({ code: '482915' });
+    let sitzung = await sitzungStarten();
+    t.after(async () => {
+      await unbelastet(sitzung).catch(() => {});
+      await sitzung.beenden();
+      await tresilo.close();
+      await dienst.close();
+    });
+    await unbelastet(sitzung);
+    await sitzung.oeffnen(`kellvio://app/index.html?dienst=${encodeURIComponent(dienst.url)}`);
+    await sitzung.tippen('.code-eingabe', dienst.codeAusgeben());
+    await sitzung.klicken('.box button.knopf-primaer');
+    await sitzung.element('header.kopf .status-punkt.verbunden');
+
+    assert.deepEqual(await kasse(sitzung, 'kassePaaren', tresilo.adresse, '482 915', 'PC Kasse'), { ok: true, wert: null });
+    assert.equal(typeof (await sitzung.hostBefehl('geheimnis_lesen', { name: 'tresilo-schluessel' })).wert, 'string',
+      'the register key lives in the keyring');
+    assert.equal(await sitzung.skript('return localStorage.getItem("geheim:tresilo-schluessel")'), null);
+    assert.deepEqual(await kasse(sitzung, 'kassenTest'), { ok: true, wert: 'Verbindung klappt (Tresilo 3.2.1).' });
+
+    const erste = dienst.bestellungSenden(lieferung({ status: 'ANGENOMMEN' }));
+    dienst.statusAendern(erste.id, 'ERLEDIGT');
+    await tresilo.warteAufBuchungen(1);
+    assert.equal(tresilo.gebucht(erste.id), 1);
+    const gesendet = tresilo.buchungen[0];
+    assert.equal(gesendet.daten.nummer, erste.number);
+    assert.match(tresilo.anfragen.at(-1).kopf.authorization, /^Bearer \S+$/);
+
+    await tresilo.ausschalten();
+    const drei = [1, 2, 3].map(() => dienst.bestellungSenden(lieferung({ status: 'ANGENOMMEN' })));
+    for (const b of drei) dienst.statusAendern(b.id, 'ERLEDIGT');
+    await wartenBis(async () => (await warteschlange(sitzung)).length === 3 || undefined, { was: 'drei wartende Buchungen' });
+    await wartenBis(async () => (await kasse(sitzung, 'kassenStatus')).wert.fehler != null || undefined,
+      { was: 'der Fehler im Kassenstatus' });
+    assert.equal((await kasse(sitzung, 'kassenStatus')).wert.fehler,
+      'Tresilo ist nicht erreichbar (ist die Kasse eingeschaltet und Tresilo geöffnet?).');
+
+    await sitzung.beenden();
+    sitzung = await sitzungStarten();
+    await oeffnenUndVerbinden(sitzung, dienst);
+    assert.equal((await warteschlange(sitzung)).length, 3, 'the queue survived the restart');
+    await tresilo.einschalten();
+    // The start-up run found the register off; the 30-s timer sends them.
+    await wartenBis(async () => (await kasse(sitzung, 'kassenStatus')).wert.wartend === 0 || undefined,
+      { was: 'die leere Warteschlange', grenzeMs: 60000, schrittMs: 500 });
+    for (const b of [erste, ...drei]) assert.equal(tresilo.gebucht(b.id), 1, `order ${b.number} booked once`);
+    assert.equal(tresilo.buchungen.filter((b) => b.status === 200).length, 4);
+    assert.deepEqual((await kasse(sitzung, 'kassenStatus')).wert, {
+      wartend: 0, fehler: null, letzteBuchung: `Bestellung ${drei[2].number} in Tresilo gebucht (Bon 4714).`,
+    });
+  });

@@ -1,0 +1,53 @@
+// Which printer the printer section edits, and choosing one for the counter or the kitchen.
+
+import { umgebung } from '../../station/umgebung.js';
+import { SCHLUESSEL, wertSchreiben } from '../../station/speicher.js';
+import { meldungZeigen, neuZeichnen, stationsZustand } from '../../station/zustand.js';
+import { druckerPruefen } from '../../druck/pruefung.js';
+
+export const WAHL_DAUER = 6000;
+
+/** The printer of the target being edited, as {address, name}, or null when there is none. */
+export function bearbeiteterDrucker() {
+  const z = stationsZustand;
+  if (z.druckZiel === 'kueche') return z.kuechenDrucker ?? null;
+  const address = z.drucker?.printerAddress;
+  if (typeof address !== 'string' || address === '') return null;
+  return { address, name: z.drucker.printerName ?? '' };
+}
+
+/** Switches between editing the counter and the kitchen printer; typed network input goes. */
+export function druckZielSetzen(ziel) {
+  stationsZustand.druckZiel = ziel;
+  stationsZustand.netzEingabe = { host: null, port: null };
+  neuZeichnen();
+}
+
+/**
+ * Chooses the printer for the edited target. The counter printer is also told to the Service
+ * (whether that went out is not checked) and checked at once; its render follows the check.
+ */
+export function druckerWaehlen(address, name) {
+  const z = stationsZustand;
+  const kueche = z.druckZiel === 'kueche';
+  const wahl = { address, name };
+  if (kueche) {
+    wertSchreiben(SCHLUESSEL.kuechendrucker, wahl);
+    z.kuechenDrucker = wahl;
+  } else {
+    wertSchreiben(SCHLUESSEL.drucker, wahl);
+    z.drucker = { ...z.drucker, printerAddress: address, printerName: name };
+    z.verbindung?.senden({ typ: 'drucker', address, name });
+    druckerPruefen()
+      .then(neuZeichnen)
+      .catch((fehler) => umgebung.konsole.error('Druckerprüfung fehlgeschlagen', fehler));
+  }
+  meldungZeigen(`${kueche ? 'Küchendrucker' : 'Drucker'} „${name}“ gewählt. Jetzt „Testdruck“ klicken.`, WAHL_DAUER);
+}
+
+/** "Entfernen": this PC prints no kitchen tickets any more. */
+export function kuechendruckerEntfernen() {
+  wertSchreiben(SCHLUESSEL.kuechendrucker, null);
+  stationsZustand.kuechenDrucker = null;
+  neuZeichnen();
+}

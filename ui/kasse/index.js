@@ -1,0 +1,21 @@
+// The register link as one import: loading this module also fills the station core's seams for
+// start-up, the 30-s sending timer and the hand-off of greeted and updated orders.
+
+import { hakenSetzen } from '../station/haken.js';
+import { kasseStarten, kassenEinreihen, kassenSenden } from './verbindung.js';
+
+export {
+  kasseStarten,
+  kasseGekoppelt,
+  kassenStatus,
+  kassePaaren,
+  kasseTrennen,
+  kassenEinreihen,
+  kassenSenden,
+  kassenTest,
+  kassenSuche,
+} from './verbindung.js';
+export { kassenZiel, kassenFehlertext, kassenUebergabe } from './regeln.js';
+export { kassenBuchung } from './buchung.js';
+
+hakenSetzen({ kasseStarten, kassenSenden, kassenEinreihen });

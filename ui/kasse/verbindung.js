@@ -1,0 +1,246 @@
+// The register link: pairing with the register program, the persistent booking queue and its
+// sending run, the connection test and the search. Every request goes through the host
+// (`tresiloAnfrage`), so the web view itself never talks to the LAN.
+//
+// The three storage keys are read whenever they are needed and never cached: the queue changes
+// while a request is under way (new bookings, an unpairing), so every write starts from what is
+// stored at that moment. Only the register key is held in memory.
+
+import { umgebung } from '../station/umgebung.js';
+import { hostBefehle, fehlerText } from '../station/host.js';
+import {
+  GESENDET_GRENZE,
+  SCHLUESSEL,
+  TRESILO_STANDARD,
+  gekappteListe,
+  kassenWertLesen,
+  kassenWertSchreiben,
+} from '../station/speicher.js';
+import { kassenBuchung } from './buchung.js';
+import {
+  GEHEIMNIS_NAME,
+  KASSE_PORT,
+  KASSE_STANDARD_ADRESSE,
+  NACHLAUF_MS,
+  PFAD_BESTELLUNGEN,
+  PFAD_INFO,
+  PFAD_KOPPELN,
+  kassenFehlertext,
+  kassenUebergabe,
+  kassenZiel,
+} from './regeln.js';
+
+const leererStatus = () => ({ fehler: null, letzteBuchung: null });
+
+let schluessel = null;
+let beschaeftigt = false;
+let status = leererStatus();
+let beobachter = null;
+
+/** Back to the state before start-up (tests). */
+export function kasseZuruecksetzen() {
+  schluessel = null;
+  beschaeftigt = false;
+  status = leererStatus();
+  beobachter = null;
+}
+
+function kopplungLesen() {
+  const wert = kassenWertLesen(SCHLUESSEL.tresilo, null);
+  const gespeichert = wert !== null && typeof wert === 'object' && !Array.isArray(wert) ? wert : {};
+  return { ...TRESILO_STANDARD, ...gespeichert };
+}
+
+function listeLesen(name) {
+  const wert = kassenWertLesen(name, []);
+  return Array.isArray(wert) ? wert : [];
+}
+
+const warteschlangeLesen = () => listeLesen(SCHLUESSEL.tresiloWarteschlange);
+const warteschlangeSchreiben = (liste) => kassenWertSchreiben(SCHLUESSEL.tresiloWarteschlange, liste);
+
+function alsGesendetMerken(id) {
+  const gesendet = listeLesen(SCHLUESSEL.tresiloGesendet);
+  kassenWertSchreiben(SCHLUESSEL.tresiloGesendet, gekappteListe(gesendet, id, GESENDET_GRENZE));
+}
+
+/** Paired: the key is in memory and the stored pairing has a time. */
+export function kasseGekoppelt() {
+  return schluessel != null && kopplungLesen().gekoppeltSeit != null;
+}
+
+/** The status lines of the settings screen; `wartend` is always counted afresh. */
+export function kassenStatus() {
+  return { wartend: warteschlangeLesen().length, fehler: status.fehler, letzteBuchung: status.letzteBuchung };
+}
+
+/** Reads the register key (an unreadable key counts as none), then sends in the background. */
+export async function kasseStarten(hoerer) {
+  beobachter = typeof hoerer === 'function' ? hoerer : null;
+  try {
+    const gelesen = await hostBefehle.geheimnisLesen(GEHEIMNIS_NAME);
+    schluessel = typeof gelesen === 'string' && gelesen !== '' ? gelesen : null;
+  } catch (fehler) {
+    schluessel = null;
+    umgebung.konsole.warn(`Kassenschlüssel nicht lesbar: ${fehlerText(fehler)}`);
+  }
+  kassenSenden();
+}
+
+function jsonLesen(text) {
+  try {
+    return { wert: JSON.parse(text) };
+  } catch (fehler) {
+    return { fehler: new Error(fehlerText(fehler)) };
+  }
+}
+
+async function anfrage(adresse, pfad, mitSchluessel, inhalt) {
+  try {
+    return await hostBefehle.tresiloAnfrage(kassenZiel(adresse), pfad, mitSchluessel, inhalt);
+  } catch (fehler) {
+    throw new Error(fehlerText(fehler));
+  }
+}
+
+/** Pairs with the register by the code it shows; fails with a German message. */
+export async function kassePaaren(adresse, code, geraet) {
+  const kassenAdresse = String(adresse ?? '').trim() || KASSE_STANDARD_ADRESSE;
+  const inhalt = JSON.stringify({ code: String(code ?? '').replace(/\D/g, ''), geraet });
+  const antwort = await anfrage(kassenAdresse, PFAD_KOPPELN, null, inhalt);
+  if (antwort.status !== 200) {
+    throw new Error(kassenFehlertext(antwort.text, `Tresilo hat die Kopplung abgelehnt (${antwort.status}).`));
+  }
+  const gelesen = jsonLesen(antwort.text);
+  if (gelesen.fehler) throw gelesen.fehler;
+  const neu = gelesen.wert?.schluessel;
+  if (typeof neu !== 'string' || neu === '') throw new Error('Tresilo hat keinen Schlüssel geschickt.');
+  try {
+    await hostBefehle.geheimnisSchreiben(GEHEIMNIS_NAME, neu);
+  } catch (fehler) {
+    throw new Error(fehlerText(fehler));
+  }
+  schluessel = neu;
+  kassenWertSchreiben(SCHLUESSEL.tresilo, { adresse: kassenAdresse, gekoppeltSeit: umgebung.jetzt() });
+  status = leererStatus();
+}
+
+/** Unpairs; the register is not told, waiting bookings are dropped, the booked memory stays. */
+export async function kasseTrennen() {
+  try {
+    await hostBefehle.geheimnisSchreiben(GEHEIMNIS_NAME, null);
+  } catch (fehler) {
+    // The link counts as unpaired all the same: without `gekoppeltSeit` the key is never used.
+    umgebung.konsole.warn(`Kassenschlüssel nicht gelöscht: ${fehlerText(fehler)}`);
+  }
+  schluessel = null;
+  kassenWertSchreiben(SCHLUESSEL.tresilo, { adresse: kopplungLesen().adresse, gekoppeltSeit: null });
+  warteschlangeSchreiben([]);
+  status = leererStatus();
+}
+
+function vorDerKopplung(b, gekoppeltSeit) {
+  const erstellt = Date.parse(b.createdAt);
+  return Number.isFinite(erstellt) && erstellt < gekoppeltSeit - NACHLAUF_MS;
+}
+
+/** Queues the order for the register when it qualifies, then sends in the background. */
+export function kassenEinreihen(b) {
+  if (!kasseGekoppelt() || !kassenUebergabe(b)) return;
+  if (vorDerKopplung(b, kopplungLesen().gekoppeltSeit)) return;
+  const warteschlange = warteschlangeLesen();
+  if (listeLesen(SCHLUESSEL.tresiloGesendet).includes(b.id) || warteschlange.some((e) => e.id === b.id)) return;
+  const jetzt = umgebung.jetzt();
+  warteschlange.push({
+    id: b.id,
+    nummer: b.number,
+    daten: JSON.stringify(kassenBuchung(b, jetzt)),
+    seit: jetzt,
+    versuche: 0,
+    fehler: null,
+  });
+  warteschlangeSchreiben(warteschlange);
+  kassenSenden();
+}
+
+function buchungsText(eintrag, text) {
+  const gelesen = jsonLesen(text);
+  if (gelesen.fehler) return status.letzteBuchung;
+  const antwort = gelesen.wert ?? {};
+  if (antwort.ergebnis === 'wartet') {
+    return `Bestellung ${eintrag.nummer} wartet in Tresilo (${antwort.hinweis ?? 'bitte kassieren'}).`;
+  }
+  const bon = antwort.bonNr != null ? ` (Bon ${antwort.bonNr})` : '';
+  return `Bestellung ${eintrag.nummer} in Tresilo gebucht${bon}.`;
+}
+
+/** One booking request: null when booked, else the failure text. */
+async function buchen(ziel, eintrag) {
+  let antwort;
+  try {
+    antwort = await hostBefehle.tresiloAnfrage(ziel, PFAD_BESTELLUNGEN, schluessel, eintrag.daten);
+  } catch (fehler) {
+    return fehlerText(fehler);
+  }
+  if (antwort.status === 200) {
+    status.letzteBuchung = buchungsText(eintrag, antwort.text);
+    return null;
+  }
+  if (antwort.status === 401) {
+    return kassenFehlertext(antwort.text, 'Tresilo kennt diesen PC nicht mehr. Bitte neu koppeln.');
+  }
+  return kassenFehlertext(antwort.text, `Tresilo hat die Bestellung nicht angenommen (${antwort.status}).`);
+}
+
+/** Sends the waiting bookings in queue order, stopping at the first failure. Never fails. */
+export async function kassenSenden() {
+  if (beschaeftigt || !kasseGekoppelt()) return;
+  beschaeftigt = true;
+  try {
+    const ziel = kassenZiel(kopplungLesen().adresse);
+    for (const eintrag of warteschlangeLesen()) {
+      // An unpairing during the run drops the queue and the key: what it dropped is not sent.
+      if (schluessel == null) break;
+      if (!warteschlangeLesen().some((e) => e.id === eintrag.id)) continue;
+      const fehler = await buchen(ziel, eintrag);
+      const aktuell = warteschlangeLesen();
+      if (fehler === null) {
+        warteschlangeSchreiben(aktuell.filter((e) => e.id !== eintrag.id));
+        alsGesendetMerken(eintrag.id);
+        status.fehler = null;
+        continue;
+      }
+      warteschlangeSchreiben(
+        aktuell.map((e) => (e.id === eintrag.id ? { ...e, versuche: (e.versuche ?? 0) + 1, fehler } : e)),
+      );
+      status.fehler = fehler;
+      break;
+    }
+  } catch (fehler) {
+    umgebung.konsole.error('Kassenversand fehlgeschlagen', fehler);
+  } finally {
+    beschaeftigt = false;
+    try {
+      beobachter?.();
+    } catch (fehler) {
+      umgebung.konsole.error('Kassenanzeige fehlgeschlagen', fehler);
+    }
+  }
+}
+
+/** Asks the register whether it knows this station; a German success text or a German failure. */
+export async function kassenTest() {
+  const antwort = await anfrage(kopplungLesen().adresse, PFAD_INFO, schluessel, null);
+  if (antwort.status !== 200) throw new Error(`Tresilo antwortet nicht richtig (${antwort.status}).`);
+  const gelesen = jsonLesen(antwort.text);
+  if (gelesen.fehler) throw gelesen.fehler;
+  if (gelesen.wert?.gekoppelt !== true) {
+    throw new Error('Tresilo ist erreichbar, kennt diesen PC aber nicht. Bitte neu koppeln.');
+  }
+  return `Verbindung klappt (Tresilo ${gelesen.wert.version ?? ''}).`;
+}
+
+/** IPv4 addresses of this PC's network on which the register port is open. */
+export function kassenSuche() {
+  return hostBefehle.druckerSuchen(KASSE_PORT);
+}
