@@ -14,6 +14,7 @@ import path from 'node:path';
 import { sitzungStarten, wartenBis } from '../e2e/hilfen/webdriver.js';
 import { dienstStarten } from '../../sim/dienst/index.js';
 import { druckerStarten, dokumentLesen } from '../../sim/drucker/index.js';
+import { kassenSimulatorStarten } from '../../sim/kasse/index.js';
 import { zufallsquelle } from '../../sim/zufall.js';
 import { lieferung, abholung } from '../screens/hilfen/bestellungen.js';
 import { pss, offeneDateien, webprozess, tonMithoeren } from './hilfen/messen.js';
@@ -29,9 +30,20 @@ const artefakte = process.env.KELLVIO_ARTEFAKTE ?? path.resolve('tests/artefakte
 // The faults of one day, each at least once; the long day repeats them to the issue's counts.
 const PLAN = LANG
   ? { bestellungen: 2000, fehler: { abbruch: 40, schliessen4001: 20, schliessen4002: 20, stille: 20, ablehnung: 20,
-    papier: 10, deckel: 5, offline: 5, cupsPause: 5, neustart: 3, sigkill: 2, webprozess: 1 } }
+    papier: 10, deckel: 5, offline: 5, cupsPause: 5, kasseAus: 5, kasse500: 5, neustart: 3, sigkill: 2, webprozess: 1 } }
   : { bestellungen: 20, fehler: { abbruch: 1, schliessen4001: 1, schliessen4002: 1, stille: 1, ablehnung: 1,
-    papier: 1, cupsPause: 1, neustart: 1, sigkill: 1, webprozess: 1 } };
+    papier: 1, cupsPause: 1, kasseAus: 1, kasse500: 1, neustart: 1, sigkill: 1, webprozess: 1 } };
+const KASSENCODE = '482915';
+
+/** Calls one operation of the register link in the page, as the settings screen does. */
+function kasse(sitzung, operation, ...argumente) {
+  return sitzung.skriptAsync(
+    `const fertig = arguments[arguments.length - 1];
+     import('kellvio://app/kasse/index.js')
+       .then((m) => m[arguments[0]](...arguments[1]))
+       .then((wert) => fertig({ ok: true, wert: wert ?? null }), (e) => fertig({ ok: false, fehler: String(e && e.message) }));`,
+    operation, argumente);
+}
 
 const protokoll = [];
 function log(text) {
@@ -90,6 +102,7 @@ class Tag {
     this.dienst = await dienstStarten({ seed: SAAT });
     this.theke = await druckerStarten();
     this.kueche = await druckerStarten();
+    this.tresilo = await kassenSimulatorStarten({ code: KASSENCODE });
     this.ablage = mkdtempSync(path.join(os.tmpdir(), 'kellvio-tag-'));
     this.queue = `kueche_${process.pid}`;
     await cups('lpadmin', '-p', this.queue, '-E', '-v', `kellvio-test://127.0.0.1:${this.kueche.port}${this.ablage}`);
@@ -97,13 +110,17 @@ class Tag {
     this.dienst.einstellungenSenden({ copies: KOPIEN });
     await this.starten();
     await this.sitzung.skript('localStorage.clear(); return null;');
-    await this.sitzung.hostBefehl('geheimnis_schreiben', { name: 'geraeteschluessel', wert: null });
+    for (const name of ['geraeteschluessel', 'tresilo-schluessel']) {
+      await this.sitzung.hostBefehl('geheimnis_schreiben', { name, wert: null });
+    }
     await this.sitzung.skript(`localStorage.setItem('drucker', arguments[0]); localStorage.setItem('kuechendrucker', arguments[1]); return null;`,
       JSON.stringify({ address: this.theke.adresse, name: 'Theke' }), JSON.stringify({ address: `win:${this.queue}`, name: 'Küche' }));
     await this.sitzung.oeffnen(`kellvio://app/index.html?dienst=${encodeURIComponent(this.dienst.url)}`);
     await this.sitzung.tippen('.code-eingabe', this.dienst.codeAusgeben());
     await klicken(this.sitzung, '.box button.knopf-primaer');
     await this.verbunden();
+    const gepaart = await kasse(this.sitzung, 'kassePaaren', this.tresilo.adresse, KASSENCODE, 'PC Kasse');
+    assert.deepEqual(gepaart, { ok: true, wert: null }, 'the register pairs');
   }
 
   async starten() {
@@ -183,7 +200,9 @@ class Tag {
     await klicken(this.sitzung,
       `//button[contains(@class,'karte')][.//div[@class='nummer' and starts-with(normalize-space(.), '#${nummer} ')]]`, 'xpath');
     const marke = this.dienst.marke();
-    await klicken(this.sitzung, "//section[contains(@class,'detail')]//button[normalize-space(.)='Erledigt']", 'xpath');
+    // Only the pane of this order: until the render after the card's click, the last one stands.
+    await klicken(this.sitzung,
+      `//section[contains(@class,'detail') and @data-bestellung='${eintrag.id}']//button[normalize-space(.)='Erledigt']`, 'xpath');
     await this.dienst.warteAufNachricht((n) => n.typ === 'status' && n.orderId === eintrag.id && n.status === 'ERLEDIGT',
       { ab: marke, zeit: 30000 });
     eintrag.fertig = true;
@@ -290,6 +309,20 @@ class Tag {
           await cups('cupsenable', this.queue);
         };
         break;
+      case 'kasseAus':
+      case 'kasse500': {
+        // Down (or failing) until a finished order waits for it, then back: the queue must catch up.
+        if (art === 'kasseAus') await this.tresilo.ausschalten();
+        else this.tresilo.setze({ buchung: 'fehler' });
+        this.kasseHeilen = async () => {
+          await wartenBis(async () => (await this.sitzung.skript(
+            'return JSON.parse(localStorage.getItem("tresilo-warteschlange") ?? "[]").length')) > 0 || undefined,
+          { grenzeMs: 60000, was: 'eine wartende Buchung' }).catch(() => {});
+          if (art === 'kasseAus') await this.tresilo.einschalten();
+          else this.tresilo.setze({ buchung: 'gebucht' });
+        };
+        break;
+      }
       case 'neustart':
       case 'sigkill': {
         // A clean quit must keep every job; only a SIGKILL may repeat the one in flight.
@@ -355,6 +388,7 @@ test(`ein Tag im Betrieb (Saat ${SAAT}${LANG ? ', lang' : ''})`, { timeout: LANG
     await tag.dienst?.close();
     await tag.theke?.close();
     await tag.kueche?.close();
+    await tag.tresilo?.close();
     mkdirSync(artefakte, { recursive: true });
     writeFileSync(path.join(artefakte, 'tag-protokoll.txt'), protokoll.join('\n') + '\n');
   });
@@ -379,7 +413,8 @@ test(`ein Tag im Betrieb (Saat ${SAAT}${LANG ? ', lang' : ''})`, { timeout: LANG
     }
     if (tag.thekeHeilen) await tag.thekeHeilen().finally(() => (tag.thekeHeilen = null));
     if (tag.cupsHeilen) await tag.cupsHeilen().finally(() => (tag.cupsHeilen = null));
-    if (tag.z.chance(0.4)) await tag.abschliessen();
+    if (tag.z.chance(0.4) || tag.kasseHeilen) await tag.abschliessen();
+    if (tag.kasseHeilen) await tag.kasseHeilen().finally(() => (tag.kasseHeilen = null));
     // Warm-up over: the memory and file figures start three orders after the last program start.
     seitStart += 1;
     if (seitStart === 3) anfang = tag.messen();
@@ -393,6 +428,10 @@ test(`ein Tag im Betrieb (Saat ${SAAT}${LANG ? ', lang' : ''})`, { timeout: LANG
     const kueche = belegeZaehlen(tag.kueche);
     return angenommen.every(([n]) => (theke.get(n) ?? 0) >= KOPIEN && (kueche.get(n) ?? 0) >= 1) || undefined;
   }, { grenzeMs: 180000, was: 'alle Belege' }).catch(() => {});
+  const fertige = [...tag.bestellungen.values()].filter((e) => e.fertig);
+  // The register queue retries every 30 s: wait until each finished order was booked.
+  await wartenBis(async () => fertige.every((e) => tag.tresilo.gebucht(e.id) >= 1) || undefined,
+    { grenzeMs: 120000, was: 'alle Kassenbuchungen' }).catch(() => {});
   const letzte = Math.max(...[...tag.bestellungen.values()].map((e) => e.erledigtAm ?? 0));
   await wartenBis(async () => tag.ton.erreicht(letzte + 2500) || undefined, { grenzeMs: 30000, was: 'die Tonaufnahme' });
   const ende = tag.messen();
@@ -425,7 +464,9 @@ test(`ein Tag im Betrieb (Saat ${SAAT}${LANG ? ', lang' : ''})`, { timeout: LANG
     ['Belege verloren', angenommen.filter(([n]) => (theke.get(n) ?? 0) < KOPIEN || (kueche.get(n) ?? 0) < 1).length, []],
     ['Belege ohne Annahme', [...theke.keys()].filter((n) => !tag.bestellungen.get(n)?.angenommen).length,
       [...theke.keys()].filter((n) => !tag.bestellungen.get(n)?.angenommen).map((n) => `#${n}`)],
-    ['Kassenbuchungen je Erledigt = 1', 'übersprungen – sim/kasse ist noch nicht eingebunden', []],
+    ['erledigt', fertige.length, []],
+    ['Kassenbuchungen je Erledigt = 1', fertige.filter((e) => tag.tresilo.gebucht(e.id) === 1).length,
+      alle.filter(([, e]) => e.fertig && tag.tresilo.gebucht(e.id) !== 1).map(([n, e]) => `#${n} (${tag.tresilo.gebucht(e.id)}×)`)],
     ['Host-Abstürze außer eingespielten', tag.absturz.length, tag.absturz],
     ['Webprozess kam zurück', tag.webprozessFehler ? 'nein' : 'ja', tag.webprozessFehler ? [tag.webprozessFehler] : []],
   ];
