@@ -85,9 +85,16 @@ test('Sicherheit im Programm: fremde Seiten, Markup, Geräteschlüssel', { timeo
 
   // The own page may call the host; a page navigated or redirected to may not.
   assert.equal((await hostRufen(sitzung)).ok, true);
+  // The host may refuse to leave its page at all (then the view stays on it) or the foreign page
+  // loads and is refused at the bridge; a foreign page that reaches the host fails either way.
+  await sitzung.rufen('POST', '/timeouts', { pageLoad: 10000 });
   for (const ziel of [`${fremd.basis}/fremd`, `${fremd.basis}/umleitung`]) {
-    await sitzung.oeffnen(ziel);
-    await sitzung.warten(async () => (await sitzung.url()).startsWith(fremd.basis) || undefined, { was: ziel });
+    await sitzung.oeffnen(ziel).catch(() => {});
+    const url = await sitzung.url();
+    if (!url.startsWith(fremd.basis)) {
+      assert.ok(url.startsWith('kellvio://app/'), `${ziel}: the view stays on the station (${url})`);
+      continue;
+    }
     const antwort = await hostRufen(sitzung);
     assert.equal(antwort.ok, false, `${ziel} must not reach the host`);
     assert.ok([NUR_EIGENE, 'keine Brücke'].includes(antwort.fehler), antwort.fehler);

@@ -94,6 +94,8 @@ class Tag {
     this.fehlerZaehler = {};
     this.absturz = [];
     this.kills = 0;
+    /** Staff steps the screens did not let through. */
+    this.bedienFehler = [];
     /** Request ids the Service refused on purpose. */
     this.abgelehnt = new Set();
   }
@@ -337,27 +339,34 @@ class Tag {
         break;
       }
       case 'webprozess': {
+        // The host must bring the page back by itself: judged by the Service, which sees the
+        // station dial in again, not by WebDriver, which may lose its hold on the page.
         const alt = this.webPid;
         await this.imFlugMarkieren();
         process.kill(alt, 'SIGKILL');
         try {
+          await d.warteAufVerbindung({ ab: verbindungen, zeit: 30000 });
           this.webPid = await wartenBis(async () => {
             const neu = webprozess(this.pid);
             return neu && neu !== alt ? neu : undefined;
           }, { grenzeMs: 20000, was: 'einen neuen Webprozess' });
-          await this.verbunden(30000);
+          log(`Webprozess ${alt} beendet, Seite zurück mit ${this.webPid}`);
         } catch (fehler) {
           this.webprozessFehler = `Seite kam nach dem Ende des Webprozesses nicht zurück: ${fehler.message}`;
           log(this.webprozessFehler);
+        }
+        const greifbar = await this.sitzung.skript('return document.getElementById("app") != null').catch(() => false);
+        if (!greifbar || this.webprozessFehler) {
           // Carry on with a fresh program so the rest of the day still counts.
+          log('WebDriver hält die Seite nicht mehr: Programm neu gestartet');
           this.kills += 1;
           const pid = this.pid;
           this.pid = null;
           process.kill(pid, 'SIGKILL');
           await this.sitzung.beenden();
           await this.starten();
-          await this.verbunden();
         }
+        await this.verbunden();
         break;
       }
       default:
@@ -413,7 +422,16 @@ test(`ein Tag im Betrieb (Saat ${SAAT}${LANG ? ', lang' : ''})`, { timeout: LANG
     }
     if (tag.thekeHeilen) await tag.thekeHeilen().finally(() => (tag.thekeHeilen = null));
     if (tag.cupsHeilen) await tag.cupsHeilen().finally(() => (tag.cupsHeilen = null));
-    if (tag.z.chance(0.4) || tag.kasseHeilen) await tag.abschliessen();
+    if (tag.z.chance(0.4) || tag.kasseHeilen) {
+      // A step the screens would not let staff do is a finding for the table, not the end of the day.
+      await tag.abschliessen().catch(async (fehler) => {
+        tag.bedienFehler.push(`${fehler.message.slice(0, 160)}`);
+        log(`Bedienung gescheitert: ${fehler.message}`);
+        mkdirSync(artefakte, { recursive: true });
+        writeFileSync(path.join(artefakte, `tag-bedienung-${tag.bedienFehler.length}.png`),
+          await tag.sitzung.bildschirmfoto().catch(() => Buffer.alloc(0)));
+      });
+    }
     if (tag.kasseHeilen) await tag.kasseHeilen().finally(() => (tag.kasseHeilen = null));
     // Warm-up over: the memory and file figures start three orders after the last program start.
     seitStart += 1;
@@ -468,6 +486,7 @@ test(`ein Tag im Betrieb (Saat ${SAAT}${LANG ? ', lang' : ''})`, { timeout: LANG
     ['Kassenbuchungen je Erledigt = 1', fertige.filter((e) => tag.tresilo.gebucht(e.id) === 1).length,
       alle.filter(([, e]) => e.fertig && tag.tresilo.gebucht(e.id) !== 1).map(([n, e]) => `#${n} (${tag.tresilo.gebucht(e.id)}×)`)],
     ['Host-Abstürze außer eingespielten', tag.absturz.length, tag.absturz],
+    ['Bedienschritte gescheitert', tag.bedienFehler.length, tag.bedienFehler],
     ['Webprozess kam zurück', tag.webprozessFehler ? 'nein' : 'ja', tag.webprozessFehler ? [tag.webprozessFehler] : []],
   ];
   for (const [was, a, b] of [['PSS Host KiB', anfang.host.pss, ende.host.pss], ['fds Host', anfang.host.fds, ende.host.fds],
