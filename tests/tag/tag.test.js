@@ -199,12 +199,16 @@ class Tag {
     const offen = [...this.bestellungen.entries()].filter(([, e]) => e.angenommen && !e.fertig);
     if (offen.length === 0) return;
     const [nummer, eintrag] = this.z.eins(offen);
-    await klicken(this.sitzung,
-      `//button[contains(@class,'karte')][.//div[@class='nummer' and starts-with(normalize-space(.), '#${nummer} ')]]`, 'xpath');
+    // A click on a card that a render replaced the same moment lands on the old one: choose the
+    // card until its pane shows, then press "Erledigt" in exactly that pane.
+    const pane = `//section[contains(@class,'detail') and @data-bestellung='${eintrag.id}']`;
+    await this.sitzung.warten(async () => {
+      await klicken(this.sitzung,
+        `//button[contains(@class,'karte')][.//div[@class='nummer' and starts-with(normalize-space(.), '#${nummer} ')]]`, 'xpath');
+      return (await this.sitzung.rufen('POST', '/elements', { using: 'xpath', value: pane })).length > 0 || undefined;
+    }, { grenzeMs: 30000, was: `die Ansicht von #${nummer}` });
     const marke = this.dienst.marke();
-    // Only the pane of this order: until the render after the card's click, the last one stands.
-    await klicken(this.sitzung,
-      `//section[contains(@class,'detail') and @data-bestellung='${eintrag.id}']//button[normalize-space(.)='Erledigt']`, 'xpath');
+    await klicken(this.sitzung, `${pane}//button[normalize-space(.)='Erledigt']`, 'xpath');
     await this.dienst.warteAufNachricht((n) => n.typ === 'status' && n.orderId === eintrag.id && n.status === 'ERLEDIGT',
       { ab: marke, zeit: 30000 });
     eintrag.fertig = true;
