@@ -122,11 +122,23 @@ Ergebnis<Sockel> verbinden(const std::string& host, std::uint16_t port) {
     return sockel;
 }
 
+// Drops bytes the printer sent before the next question: a printer that answers with more than
+// one byte (or sends status on its own) would otherwise answer the paper question with the
+// rest of the offline answer, and a ready printer would be reported empty.
+void altesVerwerfen(int fd) {
+    std::array<std::uint8_t, kNachlaufBytes> rest{};
+    for (int runde = 0; runde < 1024; ++runde) {
+        if (::recv(fd, rest.data(), rest.size(), MSG_DONTWAIT) <= 0) break;
+    }
+}
+
 // Asks the printer for its state; a printer that does not answer counts as ready.
 std::optional<std::string> statusAbfragen(int fd) {
+    altesVerwerfen(fd);
     if (allesSenden(fd, kAbfrageOfflineUrsache)) {
         if (auto ursache = offlineUrsache(einByteLesen(fd))) return ursache;
     }
+    altesVerwerfen(fd);
     if (!allesSenden(fd, kAbfragePapier)) return std::nullopt;
     if (papierEnde(einByteLesen(fd))) return "Drucker: Papier ist leer.";
     return std::nullopt;

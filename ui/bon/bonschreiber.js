@@ -94,13 +94,24 @@ export class BonSchreiber {
   zweispaltig(links, rechts, einzug = 0, halbeBreite = false, rechtsZeile = 'erste', folgeEinzug = 0) {
     const spalte = halbeBreite ? Math.floor(this.breite / 2) : this.breite;
     const rechtsText = druckbarMachen(rechts);
+    // A right text too wide to stand beside anything (an absurd amount) gets lines of its own
+    // under the left text, so that no digit falls off the paper.
+    if (rechtsText.length + 2 > spalte - einzug) {
+      const vorne = ' '.repeat(einzug);
+      for (const zeile of umbrechen(links, Math.max(1, spalte - einzug))) this.zeile(vorne + zeile);
+      for (const zeile of umbrechen(rechtsText, Math.max(1, spalte - einzug))) this.zeile(vorne + zeile);
+      return this;
+    }
     const linksBreite = Math.max(1, spalte - einzug - (rechtsText !== '' ? rechtsText.length + 1 : 0));
     const normal = umbrechen(links, 10000).join(' ');
     let zeilen = umbrechen(normal, linksBreite);
-    if (zeilen.length > 1 && folgeEinzug > 0) {
+    // The hanging indent follows a quantity the Service sends; an absurd one must not push the
+    // wrapped lines past the paper edge, so it takes at most half the column.
+    const haengend = Math.min(folgeEinzug, Math.floor(linksBreite / 2));
+    if (zeilen.length > 1 && haengend > 0) {
       const rest = normal.slice(zeilen[0].length).trim();
-      const folge = umbrechen(rest, Math.max(1, linksBreite - folgeEinzug));
-      zeilen = [zeilen[0], ...folge.map((zeile) => ' '.repeat(folgeEinzug) + zeile)];
+      const folge = umbrechen(rest, Math.max(1, linksBreite - haengend));
+      zeilen = [zeilen[0], ...folge.map((zeile) => ' '.repeat(haengend) + zeile)];
     }
     if (zeilen.length === 0) zeilen = [''];
     // Without a right text there is nothing to pad for: padding plus the gap

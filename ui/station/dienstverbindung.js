@@ -22,6 +22,13 @@ export function dienstAdresse(apiUrl, schluessel) {
   return `${String(apiUrl).replace(/\/$/, '')}/geraet?key=${encodeURIComponent(schluessel)}`;
 }
 
+// A field named like one of the conversions every object inherits ("toString", "valueOf") would
+// shadow it, and the first String() or sort of that order would throw, in the store, the alarm
+// and every later render. No Service field is named so; such fields are dropped while parsing.
+function ohneUmwandlungsfelder(schluessel, wert) {
+  return schluessel === 'toString' || schluessel === 'valueOf' ? undefined : wert;
+}
+
 export class DienstVerbindung {
   /**
    * @param {string} apiUrl
@@ -232,7 +239,7 @@ export class DienstVerbindung {
     this.nachrichtenZaehler++;
     let nachricht;
     try {
-      nachricht = JSON.parse(ereignis.data);
+      nachricht = JSON.parse(ereignis.data, ohneUmwandlungsfelder);
     } catch {
       return;
     }

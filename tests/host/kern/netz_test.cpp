@@ -2,8 +2,12 @@
 #include <sys/socket.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <numeric>
+#include <random>
+#include <set>
 
 #include "netz_testdrucker.hpp"
 #include "netzdruck.hpp"
@@ -88,6 +92,72 @@ TEST(Statusbyte, gueltigkeitsmaskenUndBits) {
     EXPECT_FALSE(papierEnde(0x52)) << "both paper-end bits are needed";
     EXPECT_FALSE(papierEnde(0x1E));
     EXPECT_FALSE(papierEnde(std::nullopt));
+}
+
+TEST(Statusabfrage, einByteZuvielBeantwortetNichtDieNaechsteFrage) {
+    struct Fall {
+        std::vector<std::uint8_t> eot2, eot4;
+        bool bereit;
+    };
+    for (const auto& fall : {Fall{{0x12, 0x72}, {0x12}, true}, Fall{{0x12, 0x12, 0x12}, {0x7E}, false}}) {
+        test::Druckerverhalten verhalten;
+        verhalten.antwortBytes = [fall](std::uint8_t n) { return n == 4 ? fall.eot4 : fall.eot2; };
+        Testdrucker drucker(verhalten);
+        auto gedruckt = netzDruckenRoh(kLoopback, drucker.port(), kBon);
+        EXPECT_EQ(gedruckt.ok(), fall.bereit) << (gedruckt.ok() ? "" : gedruckt.fehler());
+        if (!fall.bereit) {
+            EXPECT_EQ(gedruckt.fehler(), kPapier);
+        }
+    }
+}
+
+// Fuzzer of the printer's status answers: random bytes, several at once, or none, seeded
+// (KELLVIO_SEED replays). Each query is judged by the first byte answered to it alone: a byte
+// left over from an earlier answer must not answer the next question, and whatever the printer
+// says, the outcome is ready (the document arrives whole) or one of the known texts, in bounded time.
+TEST(Statusfuzz, jedeAntwortFuehrtZuBereitOderEinemBekanntenText) {
+    const char* saatText = std::getenv("KELLVIO_SEED");
+    const unsigned saat =
+        saatText != nullptr ? static_cast<unsigned>(std::strtoul(saatText, nullptr, 10)) : 9100U;
+    std::mt19937 zufall(saat);
+    auto ganz = [&](int von, int bis) { return std::uniform_int_distribution<int>(von, bis)(zufall); };
+    const std::set<std::string> bekannt{kDeckel, kPapier,
+                                        "Drucker meldet einen Fehler (z. B. Papierstau, Schneidmesser)."};
+    const auto ende = std::chrono::steady_clock::now() + 60s;
+    for (int runde = 0; runde < 40 && std::chrono::steady_clock::now() < ende; ++runde) {
+        // The answer to each query: nothing (rarely: each costs the receive time-out), or 1 to 8 bytes.
+        std::map<std::uint8_t, std::vector<std::uint8_t>> antworten;
+        for (std::uint8_t n : {2, 4}) {
+            std::vector<std::uint8_t> bytes(ganz(0, 9) == 0 ? 0U : static_cast<std::size_t>(ganz(1, 8)));
+            for (auto& b : bytes)
+                b = static_cast<std::uint8_t>(ganz(0, 3) == 0 ? ganz(0, 255) : ganz(0, 7) * 0x10 + 0x02);
+            antworten[n] = bytes;
+        }
+        test::Druckerverhalten verhalten;
+        verhalten.antwortBytes = [antworten](std::uint8_t n) { return antworten.at(n == 4 ? 4 : 2); };
+        Testdrucker drucker(verhalten);
+
+        auto erstes = [&](std::uint8_t n) {
+            const auto& b = antworten.at(n);
+            return b.empty() ? std::nullopt : std::optional<std::uint8_t>(b.front());
+        };
+        std::optional<std::string> erwartet = offlineUrsache(erstes(2));
+        if (!erwartet && papierEnde(erstes(4))) erwartet = kPapier;
+
+        const auto anfang = std::chrono::steady_clock::now();
+        auto gedruckt = netzDruckenRoh(kLoopback, drucker.port(), kBon);
+        const auto dauer = std::chrono::steady_clock::now() - anfang;
+        ASSERT_TRUE(drucker.warteAufBeendet(1));
+        const std::string fall = "seed " + std::to_string(saat) + ", round " + std::to_string(runde);
+        EXPECT_LT(dauer, 2 * kEmpfangsfrist + 2s) << fall;
+        if (gedruckt.ok()) {
+            EXPECT_EQ(drucker.sitzungen()[0].dokument, kBon) << fall;
+        } else {
+            EXPECT_TRUE(bekannt.contains(gedruckt.fehler())) << fall << ": " << gedruckt.fehler();
+        }
+        EXPECT_EQ(gedruckt.ok() ? std::optional<std::string>() : std::optional(gedruckt.fehler()), erwartet)
+            << fall;
+    }
 }
 
 // --- the document and the connection ----------------------------------------------------------

@@ -13,6 +13,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <stdexcept>
@@ -26,6 +27,8 @@ struct Druckerverhalten {
     std::optional<std::uint8_t> eot4 = 0x12;
     bool liestNicht = false;                 // accepts, then never reads nor answers
     std::optional<std::size_t> abbruchNach;  // resets the connection after so many document bytes
+    // When set, answers DLE EOT n with these bytes (none, one, or several in one segment).
+    std::function<std::vector<std::uint8_t>(std::uint8_t n)> antwortBytes;
 
     static Druckerverhalten antwortet(std::optional<std::uint8_t> eot2, std::optional<std::uint8_t> eot4) {
         Druckerverhalten v;
@@ -175,6 +178,11 @@ private:
         const std::uint8_t n = kopf[2];
         verbindung.kopf.clear();
         sitzung.abfragen.push_back(n);
+        if (verhalten_.antwortBytes) {
+            auto bytes = verhalten_.antwortBytes(n);
+            if (!bytes.empty()) ::send(verbindung.fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+            return;
+        }
         auto antwort = n == 4 ? verhalten_.eot4 : verhalten_.eot2;
         if (antwort) ::send(verbindung.fd, &*antwort, 1, MSG_NOSIGNAL);
     }

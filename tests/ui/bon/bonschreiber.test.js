@@ -108,9 +108,20 @@ test('zweispaltig lays out article, price and continuation lines', () => {
   assert.deepEqual(zeilenVon(new BonSchreiber(32).zweispaltig('Pfand', '')), ['Pfand']);
 });
 
-test('a right text too long for the column leaves a one-character left column', () => {
-  const zeilen = zeilenVon(new BonSchreiber(32).zweispaltig('abc', 'x'.repeat(31)));
-  assert.deepEqual(zeilen, ['a ' + 'x'.repeat(31), 'b', 'c']);
+test('zweispaltig never runs past the paper edge, whatever the Service sends', () => {
+  const faelle = [
+    // a right text with no room beside it gets its own line under the left text
+    [new BonSchreiber(32).zweispaltig('abc', 'x'.repeat(31)), ['abc', 'x'.repeat(31)]],
+    [new BonSchreiber(32).zweispaltig('GESAMT', '90071992547409,92 €', 0, true), ['GESAMT', '90071992547409,9', '2 €']],
+    // an absurd quantity's hanging indent takes at most half the column
+    [new BonSchreiber(32).zweispaltig(`${'9'.repeat(40)}x Pizza mit Salami`, '1,00 €', 0, false, 'erste', 42),
+      ['9999999999999999999999999 1,00 €', '            9999999999999', '            99x Pizza mit', '            Salami']],
+  ];
+  for (const [schreiber, erwartet] of faelle) {
+    const zeilen = zeilenVon(schreiber);
+    assert.deepEqual(zeilen, erwartet);
+    assert.ok(zeilen.every((z) => z.length <= 32));
+  }
 });
 
 test('passendeVariante picks the first variant that fits, else the last', () => {

@@ -8,7 +8,7 @@ import { station, aufraeumen, ticken, ruhe, bestellung } from '../hilfen/station
 import { FalscherWebSocket as WS } from '../hilfen/websocket.js';
 import { stationsZustand as z } from '../../../ui/station/zustand.js';
 import { hakenSetzen } from '../../../ui/station/haken.js';
-import { nachlassListe } from '../../../ui/station/bestellung.js';
+import { nachlassListe, ordnungListe } from '../../../ui/station/bestellung.js';
 import { bestellungAnnehmen } from '../../../ui/aktionen/aktionen.js';
 
 afterEach(aufraeumen);
@@ -87,4 +87,18 @@ test('a view that fails to build never reaches the caller: reconnects and accept
   assert.equal(WS.alle.length, 2, 'the connection tries again');
   assert.ok(versuche > 3, 'every render tried again');
   assert.equal(s.konsole.texte('error').filter((t) => t.startsWith('Anzeige fehlgeschlagen')).length, 1);
+});
+
+test('a field named like an inherited conversion cannot break sorting, alarm or view', async () => {
+  const s = station({ bestellungen: [] });
+  hakenSetzen({ ansichtZeichnen: (zustand) => [...zustand.bestellungen.values()].sort(ordnungListe).map(String) });
+  const heil = bestellung();
+  const b = bestellung({ createdAt: { toString: 1 }, customerName: { valueOf: 'x', toString: 'y' } });
+  s.empfangen(JSON.stringify({ typ: 'bestellung', bestellung: b }));
+  s.empfangen({ typ: 'bestellung', bestellung: heil });
+  await ruhe();
+  assert.deepEqual(s.konsole.texte('error'), []);
+  assert.deepEqual(s.ws.typen('empfangen').map((n) => n.orderId), [b.id, heil.id]);
+  assert.deepEqual(z.bestellungen.get(b.id).createdAt, {});
+  assert.equal(s.befehle('alarm_starten').length, 1);
 });

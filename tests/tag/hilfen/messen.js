@@ -1,0 +1,83 @@
+// What the day test observes from outside the program: memory and open files of a process, its
+// web process, and whether the sound server's null sink is playing anything right now.
+import { readFileSync, readdirSync } from 'node:fs';
+import { spawn } from 'node:child_process';
+
+/** Proportional set size in KiB, or null when the process is gone. */
+export function pss(pid) {
+  try {
+    const zeile = readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8').split('\n').find((z) => z.startsWith('Pss:'));
+    return Number(zeile.split(/\s+/)[1]);
+  } catch {
+    return null;
+  }
+}
+
+/** Open file descriptors, or null when the process is gone. */
+export function offeneDateien(pid) {
+  try {
+    return readdirSync(`/proc/${pid}/fd`).length;
+  } catch {
+    return null;
+  }
+}
+
+function kinder(pid) {
+  try {
+    return readFileSync(`/proc/${pid}/task/${pid}/children`, 'utf8').split(' ').filter(Boolean).map(Number);
+  } catch {
+    return [];
+  }
+}
+
+function name(pid) {
+  try {
+    return readFileSync(`/proc/${pid}/comm`, 'utf8').trim();
+  } catch {
+    return '';
+  }
+}
+
+/** The WebKit web process below the program (WebKit names it WebKitWebProces, cut at 15 chars). */
+export function webprozess(programmPid) {
+  const warteschlange = [programmPid];
+  while (warteschlange.length > 0) {
+    const pid = warteschlange.shift();
+    for (const kind of kinder(pid)) {
+      if (name(kind).startsWith('WebKitWebProces')) return kind;
+      warteschlange.push(kind);
+    }
+  }
+  return null;
+}
+
+/**
+ * Listens to the null sink's monitor and keeps, per 100 ms, whether anything audible played.
+ * `laut(von, bis)` tells whether sound was present in that span, `stillSeit()` since when it is quiet.
+ */
+export function tonMithoeren() {
+  const rate = 8000;
+  const fenster = rate / 10;
+  const aufnahme = spawn('parec', ['--device=@DEFAULT_MONITOR@', '--format=s16le', '--channels=1', `--rate=${rate}`, '--raw', '--latency-msec=20'],
+    { stdio: ['ignore', 'pipe', 'ignore'] });
+  /** @type {{zeit: number, laut: boolean}[]} */
+  const stuecke = [];
+  let rest = Buffer.alloc(0);
+  aufnahme.stdout.on('data', (daten) => {
+    rest = Buffer.concat([rest, daten]);
+    while (rest.length >= fenster * 2) {
+      let spitze = 0;
+      for (let i = 0; i < fenster; i += 1) spitze = Math.max(spitze, Math.abs(rest.readInt16LE(i * 2)));
+      stuecke.push({ zeit: Date.now(), laut: spitze > 300 });
+      rest = rest.subarray(fenster * 2);
+    }
+  });
+  return {
+    laut: (von, bis) => stuecke.some((s) => s.zeit >= von && s.zeit <= bis && s.laut),
+    /** The last moment with sound before `bis`, or null. */
+    zuletztLaut: (bis = Date.now()) => stuecke.filter((s) => s.laut && s.zeit <= bis).at(-1)?.zeit ?? null,
+    /** Whether the recording has reached `zeit` (the monitor lags a little). */
+    erreicht: (zeit) => (stuecke.at(-1)?.zeit ?? 0) >= zeit,
+    beenden: () => aufnahme.kill('SIGTERM'),
+  };
+}

@@ -1,0 +1,510 @@
+// A busy day, compressed: the real program in the test environment takes a seeded stream of
+// orders from the simulated Service, staff handle each through the real screens over WebDriver,
+// and faults are injected between them (dropped and closed connections, silence, refused
+// requests, printer faults, a paused CUPS queue, a restart, a SIGKILL of the host and of the web
+// process). At the end the invariants are checked and printed as a table; any violation fails the
+// run and names the orders involved. KELLVIO_SEED replays a day; KELLVIO_TAG_LANG=1 is the long day.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { execFile } from 'node:child_process';
+import { promisify } from 'node:util';
+import { mkdtempSync, existsSync, writeFileSync, mkdirSync } from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { sitzungStarten, wartenBis } from '../e2e/hilfen/webdriver.js';
+import { dienstStarten } from '../../sim/dienst/index.js';
+import { druckerStarten, dokumentLesen } from '../../sim/drucker/index.js';
+import { kassenSimulatorStarten } from '../../sim/kasse/index.js';
+import { zufallsquelle } from '../../sim/zufall.js';
+import { lieferung, abholung } from '../screens/hilfen/bestellungen.js';
+import { pss, offeneDateien, webprozess, tonMithoeren } from './hilfen/messen.js';
+
+const ausfuehren = promisify(execFile);
+const SAAT = Number(process.env.KELLVIO_SEED ?? 1812);
+const LANG = process.env.KELLVIO_TAG_LANG === '1';
+const KOPIEN = 2;
+const NEUSTARTS = new Set(['neustart', 'sigkill', 'webprozess']);
+const TEXT_ABGELEHNT = 'Der Dienst ist gerade beschäftigt.';
+const artefakte = process.env.KELLVIO_ARTEFAKTE ?? path.resolve('tests/artefakte');
+
+// The faults of one day, each at least once; the long day repeats them to the issue's counts.
+const PLAN = LANG
+  ? { bestellungen: 2000, fehler: { abbruch: 40, schliessen4001: 20, schliessen4002: 20, stille: 20, ablehnung: 20,
+    papier: 10, deckel: 5, offline: 5, cupsPause: 5, kasseAus: 5, kasse500: 5, neustart: 3, sigkill: 2, webprozess: 1 } }
+  : { bestellungen: 20, fehler: { abbruch: 1, schliessen4001: 1, schliessen4002: 1, stille: 1, ablehnung: 1,
+    papier: 1, cupsPause: 1, kasseAus: 1, kasse500: 1, neustart: 1, sigkill: 1, webprozess: 1 } };
+const KASSENCODE = '482915';
+
+/** Calls one operation of the register link in the page, as the settings screen does. */
+function kasse(sitzung, operation, ...argumente) {
+  return sitzung.skriptAsync(
+    `const fertig = arguments[arguments.length - 1];
+     import('kellvio://app/kasse/index.js')
+       .then((m) => m[arguments[0]](...arguments[1]))
+       .then((wert) => fertig({ ok: true, wert: wert ?? null }), (e) => fertig({ ok: false, fehler: String(e && e.message) }));`,
+    operation, argumente);
+}
+
+const protokoll = [];
+function log(text) {
+  const zeile = `${new Date().toISOString()} ${text}`;
+  protokoll.push(zeile);
+  console.log(zeile);
+}
+
+async function cups(...befehl) {
+  await ausfuehren(befehl[0], befehl.slice(1));
+}
+
+/** Counter receipts and kitchen tickets per order number, read back from what the printers received. */
+function belegeZaehlen(drucker) {
+  const proNummer = new Map();
+  for (const auftrag of drucker.auftraege) {
+    let nummer = null;
+    for (const teil of dokumentLesen(auftrag.bytes)) {
+      if (teil.art === 'zeile' && nummer === null) nummer = /#(\d+)/.exec(teil.text)?.[1] ?? null;
+      if (teil.art === 'schnitt') {
+        if (nummer !== null) proNummer.set(nummer, (proNummer.get(nummer) ?? 0) + 1);
+        nummer = null;
+      }
+    }
+  }
+  return proNummer;
+}
+
+/**
+ * A trusted click on the first displayed match. The view is rebuilt on every render, so a found
+ * element can go stale before the click lands: find and click again until one click arrives.
+ */
+async function klicken(sitzung, wert, using = 'css selector') {
+  await sitzung.warten(async () => {
+    const e = await sitzung.rufen('POST', '/element', { using, value: wert });
+    // The click scrolls the element into view itself; one it cannot reach fails and is tried again.
+    await sitzung.rufen('POST', `/element/${Object.values(e)[0]}/click`, {});
+    return true;
+  }, { was: `einen Klick auf ${wert}`, grenzeMs: 30000 });
+}
+
+class Tag {
+  constructor(t) {
+    this.t = t;
+    this.z = zufallsquelle(SAAT);
+    /** number → {id, gepusht, gezeigt, erledigtAm, aktion, angenommen, beiKill} */
+    this.bestellungen = new Map();
+    this.fehlerZaehler = {};
+    this.absturz = [];
+    this.kills = 0;
+    /** Staff steps the screens did not let through. */
+    this.bedienFehler = [];
+    /** Request ids the Service refused on purpose. */
+    this.abgelehnt = new Set();
+  }
+
+  async aufbauen() {
+    this.dienst = await dienstStarten({ seed: SAAT });
+    this.theke = await druckerStarten();
+    this.kueche = await druckerStarten();
+    this.tresilo = await kassenSimulatorStarten({ code: KASSENCODE });
+    this.ablage = mkdtempSync(path.join(os.tmpdir(), 'kellvio-tag-'));
+    this.queue = `kueche_${process.pid}`;
+    await cups('lpadmin', '-p', this.queue, '-E', '-v', `kellvio-test://127.0.0.1:${this.kueche.port}${this.ablage}`);
+    this.ton = tonMithoeren();
+    this.dienst.einstellungenSenden({ copies: KOPIEN });
+    await this.starten();
+    await this.sitzung.skript('localStorage.clear(); return null;');
+    for (const name of ['geraeteschluessel', 'tresilo-schluessel']) {
+      await this.sitzung.hostBefehl('geheimnis_schreiben', { name, wert: null });
+    }
+    await this.sitzung.skript(`localStorage.setItem('drucker', arguments[0]); localStorage.setItem('kuechendrucker', arguments[1]); return null;`,
+      JSON.stringify({ address: this.theke.adresse, name: 'Theke' }), JSON.stringify({ address: `win:${this.queue}`, name: 'Küche' }));
+    await this.sitzung.oeffnen(`kellvio://app/index.html?dienst=${encodeURIComponent(this.dienst.url)}`);
+    await this.sitzung.tippen('.code-eingabe', this.dienst.codeAusgeben());
+    await klicken(this.sitzung, '.box button.knopf-primaer');
+    await this.verbunden();
+    const gepaart = await kasse(this.sitzung, 'kassePaaren', this.tresilo.adresse, KASSENCODE, 'PC Kasse');
+    assert.deepEqual(gepaart, { ok: true, wert: null }, 'the register pairs');
+  }
+
+  async starten() {
+    this.sitzung = await sitzungStarten();
+    this.pid = this.sitzung.programmPid();
+    this.webPid = await wartenBis(async () => webprozess(this.pid), { was: 'der Webprozess' });
+    log(`Programm läuft: Host ${this.pid}, Webprozess ${this.webPid}`);
+  }
+
+  async verbunden(grenzeMs = 60000) {
+    await this.sitzung.warten(async () => (await this.sitzung.skript(
+      'return document.querySelector("header.kopf .status-punkt.verbunden") != null')) || undefined,
+    { grenzeMs, was: 'die Verbindung zum Dienst' });
+  }
+
+  lebt() {
+    if (this.pid && !existsSync(`/proc/${this.pid}`)) {
+      this.absturz.push(`Host ${this.pid} ohne eingespielten Fehler beendet`);
+      this.pid = null;
+    }
+  }
+
+  // --- staff, through the screens -------------------------------------------------------------
+
+  /** The number in the new-order pop-up, or null when none shows. */
+  async popupNummer() {
+    const text = await this.sitzung.textVon('.popup.hinweisfenster .hinweis-kopf .nr').catch(() => null);
+    return text ? text.replace('#', '') : null;
+  }
+
+  async bedienen() {
+    const nummer = await this.popupNummer();
+    if (nummer === null) return false;
+    const eintrag = this.bestellungen.get(nummer);
+    eintrag.gezeigt ??= Date.now();
+    const ablehnen = this.z.chance(0.15);
+    const grund = this.z.eins(['geschlossen', 'ausgelastet', 'adresse', 'ausverkauft']);
+    let anfrage;
+    // A refused request leaves the pop-up standing with the Service's text; staff try again.
+    for (let versuch = 1; ; versuch += 1) {
+      const marke = this.dienst.marke();
+      if (ablehnen) {
+        await klicken(this.sitzung, `.hinweis-kasten select option[value="${grund}"]`);
+        await klicken(this.sitzung, '.hinweis-kasten .knopf-rot');
+        await this.sitzung.warten(async () => (await this.sitzung.rufen('POST', '/alert/accept', {}).then(() => true)),
+          { was: 'die Rückfrage zum Ablehnen' });
+      } else {
+        const schnellwahl = await this.sitzung.skript('return document.querySelectorAll(".hinweis-kasten .schnellwahl button").length');
+        if (schnellwahl > 0) await klicken(this.sitzung, `.hinweis-kasten .schnellwahl button:nth-child(${this.z.ganz(1, schnellwahl)})`);
+        await klicken(this.sitzung, '.hinweis-kasten .knopf-gruen');
+      }
+      anfrage = await this.dienst.warteAufNachricht((n) => n.typ === 'status' && n.orderId === eintrag.id,
+        { ab: marke, zeit: 30000 });
+      const ausgang = await this.sitzung.warten(async () => {
+        if ((await this.popupNummer()) !== nummer) return 'fertig';
+        if (!this.abgelehnt.has(anfrage.anfrageId)) return undefined;
+        const bedienbar = await this.sitzung.skript(
+          'return [...document.querySelectorAll(".hinweis-kasten button")].every((k) => !k.disabled)');
+        return bedienbar ? 'abgelehnt' : undefined;
+      }, { grenzeMs: 30000, was: `das Ende des Hinweisfensters für #${nummer}` });
+      if (ausgang === 'fertig') break;
+      log(`#${nummer}: Dienst lehnt ab, Versuch ${versuch + 1}`);
+      if (versuch >= 3) throw new Error(`#${nummer}: dreimal abgelehnt`);
+    }
+    eintrag.aktion = anfrage.status;
+    eintrag.erledigtAm = Date.now();
+    eintrag.angenommen = anfrage.status === 'ANGENOMMEN' && this.dienst.bestellungen.get(eintrag.id)?.status === 'ANGENOMMEN';
+    log(`#${nummer} ${anfrage.status}`);
+    return true;
+  }
+
+  /** Moves one accepted order on to "ERLEDIGT" through its detail pane. */
+  async abschliessen() {
+    const offen = [...this.bestellungen.entries()].filter(([, e]) => e.angenommen && !e.fertig);
+    if (offen.length === 0) return;
+    const [nummer, eintrag] = this.z.eins(offen);
+    // A click on a card that a render replaced the same moment lands on the old one: choose the
+    // card until its pane shows, then press "Erledigt" in exactly that pane.
+    const pane = `//section[contains(@class,'detail') and @data-bestellung='${eintrag.id}']`;
+    await this.sitzung.warten(async () => {
+      await klicken(this.sitzung,
+        `//button[contains(@class,'karte')][.//div[@class='nummer' and starts-with(normalize-space(.), '#${nummer} ')]]`, 'xpath');
+      return (await this.sitzung.rufen('POST', '/elements', { using: 'xpath', value: pane })).length > 0 || undefined;
+    }, { grenzeMs: 30000, was: `die Ansicht von #${nummer}` });
+    const marke = this.dienst.marke();
+    await klicken(this.sitzung, `${pane}//button[normalize-space(.)='Erledigt']`, 'xpath');
+    await this.dienst.warteAufNachricht((n) => n.typ === 'status' && n.orderId === eintrag.id && n.status === 'ERLEDIGT',
+      { ab: marke, zeit: 30000 });
+    eintrag.fertig = true;
+    log(`#${nummer} ERLEDIGT`);
+  }
+
+  // --- faults ---------------------------------------------------------------------------------
+
+  /**
+   * The day's fault schedule, seeded: order index → fault. Kills and restarts fall in the first
+   * half, so that the memory and file figures have a warmed-up stretch after the last of them.
+   */
+  fahrplan() {
+    const plan = new Map();
+    const frei = (bis) => {
+      const stellen = Array.from({ length: bis - 1 }, (_, i) => i + 1).filter((i) => !plan.has(i));
+      return stellen.length > 0 ? this.z.eins(stellen) : null;
+    };
+    for (const [art, n] of Object.entries(PLAN.fehler)) {
+      for (let k = 0; k < n; k += 1) {
+        const stelle = frei(NEUSTARTS.has(art) ? Math.floor(PLAN.bestellungen / 2) : PLAN.bestellungen);
+        if (stelle === null) throw new Error(`zu wenige Bestellungen für ${art}`);
+        plan.set(stelle, art);
+      }
+    }
+    return plan;
+  }
+
+  /**
+   * Marks the orders whose print job is in flight at a kill: still in the station's saved print
+   * queue (sent, not yet confirmed), or with paper not all arrived.
+   */
+  async imFlugMarkieren() {
+    const warteschlange = await this.sitzung.skript("return localStorage.getItem('druckwarteschlange') ?? ''").catch(() => '');
+    for (const e of this.bestellungen.values()) if (e.angenommen && warteschlange.includes(e.id)) e.beiKill = true;
+    const theke = belegeZaehlen(this.theke);
+    const kueche = belegeZaehlen(this.kueche);
+    for (const [n, e] of this.bestellungen) {
+      if (e.angenommen && ((theke.get(n) ?? 0) < KOPIEN || (kueche.get(n) ?? 0) < 1)) e.beiKill = true;
+    }
+  }
+
+  async fehlerEinspielen(art) {
+    this.fehlerZaehler[art] = (this.fehlerZaehler[art] ?? 0) + 1;
+    log(`Fehler: ${art}`);
+    const d = this.dienst;
+    const verbindungen = d.verbindungsZaehler;
+    switch (art) {
+      case 'abbruch':
+        d.abbrechen();
+        await d.warteAufVerbindung({ ab: verbindungen, zeit: 60000 });
+        break;
+      case 'schliessen4001':
+        d.schliessen(4001);
+        await this.sitzung.warten(async () => (await this.sitzung.skript(
+          'return [...document.querySelectorAll("button")].some((k) => k.textContent === "Jetzt neu verbinden")')) || undefined,
+        // The banner comes after 30 s apart; the station never redials after 4001 by itself.
+        { was: '„Jetzt neu verbinden“', grenzeMs: 90000 });
+        await klicken(this.sitzung, "//button[normalize-space(.)='Jetzt neu verbinden']", 'xpath');
+        await d.warteAufVerbindung({ ab: verbindungen, zeit: 30000 });
+        break;
+      case 'schliessen4002':
+        d.schliessen(4002);
+        await d.warteAufTrennung({ zeit: 10000 });
+        // An order that comes while the station waits must arrive with the next greeting, which
+        // delivers it without an acknowledgement of its own.
+        this.pushen().perBegruessung = true;
+        await d.warteAufVerbindung({ ab: verbindungen, zeit: 90000 });
+        break;
+      case 'stille':
+        d.pongSetzen(false);
+        await d.warteAufVerbindung({ ab: verbindungen, zeit: 150000 });
+        d.pongSetzen(true);
+        break;
+      case 'ablehnung': {
+        let einmal = true;
+        d.antwortSetzen((anfrage) => {
+          if (!einmal) return 'ok';
+          einmal = false;
+          this.abgelehnt.add(anfrage.anfrageId);
+          return { ablehnen: TEXT_ABGELEHNT };
+        });
+        break;
+      }
+      case 'papier': case 'deckel': case 'offline': {
+        const zustand = { papier: 'papier-leer', deckel: 'deckel-offen', offline: 'verweigert' }[art];
+        await this.theke.setzeZustand(zustand);
+        this.thekeHeilen = async () => {
+          await wartenBis(async () => this.theke.verbindungen > this.thekeVerbindungen || this.theke.abfragen > this.thekeAbfragen,
+            { grenzeMs: 60000, was: 'einen Druckversuch beim gestörten Drucker' }).catch(() => {});
+          await this.theke.setzeZustand('bereit');
+        };
+        this.thekeVerbindungen = this.theke.verbindungen;
+        this.thekeAbfragen = this.theke.abfragen;
+        break;
+      }
+      case 'cupsPause':
+        await cups('cupsdisable', this.queue);
+        this.cupsHeilen = async () => {
+          // The host may refuse a stopped queue before CUPS takes the job; either is the fault seen.
+          await wartenBis(async () => (await ausfuehren('lpstat', ['-o', this.queue])).stdout.trim() !== ''
+            || (await this.sitzung.skript('return document.querySelector(".warnleiste") != null')),
+          { grenzeMs: 60000, was: 'einen Auftrag in der angehaltenen Warteschlange' }).catch(() => {});
+          await cups('cupsenable', this.queue);
+        };
+        break;
+      case 'kasseAus':
+      case 'kasse500': {
+        // Down (or failing) until a finished order waits for it, then back: the queue must catch up.
+        if (art === 'kasseAus') await this.tresilo.ausschalten();
+        else this.tresilo.setze({ buchung: 'fehler' });
+        this.kasseHeilen = async () => {
+          await wartenBis(async () => (await this.sitzung.skript(
+            'return JSON.parse(localStorage.getItem("tresilo-warteschlange") ?? "[]").length')) > 0 || undefined,
+          { grenzeMs: 60000, was: 'eine wartende Buchung' }).catch(() => {});
+          if (art === 'kasseAus') await this.tresilo.einschalten();
+          else this.tresilo.setze({ buchung: 'gebucht' });
+        };
+        break;
+      }
+      case 'neustart':
+      case 'sigkill': {
+        // A clean quit must keep every job; only a SIGKILL may repeat the one in flight.
+        if (art === 'sigkill') await this.imFlugMarkieren();
+        this.kills += 1;
+        const pid = this.pid;
+        this.pid = null;
+        if (art === 'sigkill') process.kill(pid, 'SIGKILL');
+        await this.sitzung.beenden();
+        await this.starten();
+        await this.verbunden();
+        break;
+      }
+      case 'webprozess': {
+        // The host must bring the page back by itself: judged by the Service, which sees the
+        // station dial in again, not by WebDriver, which may lose its hold on the page.
+        const alt = this.webPid;
+        await this.imFlugMarkieren();
+        process.kill(alt, 'SIGKILL');
+        try {
+          await d.warteAufVerbindung({ ab: verbindungen, zeit: 30000 });
+          this.webPid = await wartenBis(async () => {
+            const neu = webprozess(this.pid);
+            return neu && neu !== alt ? neu : undefined;
+          }, { grenzeMs: 20000, was: 'einen neuen Webprozess' });
+          log(`Webprozess ${alt} beendet, Seite zurück mit ${this.webPid}`);
+        } catch (fehler) {
+          this.webprozessFehler = `Seite kam nach dem Ende des Webprozesses nicht zurück: ${fehler.message}`;
+          log(this.webprozessFehler);
+        }
+        const greifbar = await this.sitzung.skript('return document.getElementById("app") != null').catch(() => false);
+        if (!greifbar || this.webprozessFehler) {
+          // Carry on with a fresh program so the rest of the day still counts.
+          log('WebDriver hält die Seite nicht mehr: Programm neu gestartet');
+          this.kills += 1;
+          const pid = this.pid;
+          this.pid = null;
+          process.kill(pid, 'SIGKILL');
+          await this.sitzung.beenden();
+          await this.starten();
+        }
+        await this.verbunden();
+        break;
+      }
+      default:
+        throw new Error(`unbekannter Fehler ${art}`);
+    }
+  }
+
+  pushen() {
+    const b = this.z.chance(0.7) ? lieferung({ id: undefined }) : abholung({ id: undefined });
+    b.id = `tag-${SAAT}-${this.bestellungen.size + 1}`;
+    this.dienst.bestellungSenden(b);
+    const eintrag = { id: b.id, gepusht: Date.now() };
+    this.bestellungen.set(String(b.number), eintrag);
+    return eintrag;
+  }
+
+  messen() {
+    return { host: { pss: pss(this.pid), fds: offeneDateien(this.pid) }, web: { pss: pss(this.webPid), fds: offeneDateien(this.webPid) } };
+  }
+}
+
+test(`ein Tag im Betrieb (Saat ${SAAT}${LANG ? ', lang' : ''})`, { timeout: LANG ? 6 * 3600_000 : 540_000 }, async (t) => {
+  const tag = new Tag(t);
+  t.after(async () => {
+    tag.ton?.beenden();
+    await tag.sitzung?.beenden().catch(() => {});
+    await cups('lpadmin', '-x', tag.queue).catch(() => {});
+    await tag.dienst?.close();
+    await tag.theke?.close();
+    await tag.kueche?.close();
+    await tag.tresilo?.close();
+    mkdirSync(artefakte, { recursive: true });
+    writeFileSync(path.join(artefakte, 'tag-protokoll.txt'), protokoll.join('\n') + '\n');
+  });
+  await tag.aufbauen();
+
+  const fahrplan = tag.fahrplan();
+  let anfang = null;
+  let seitStart = 0;
+  for (let i = 0; i < PLAN.bestellungen; i += 1) {
+    tag.lebt();
+    if (fahrplan.has(i)) {
+      const kills = tag.kills;
+      await tag.fehlerEinspielen(fahrplan.get(i));
+      if (tag.kills > kills) seitStart = 0;
+    }
+    tag.pushen();
+    while (await tag.sitzung.warten(async () => (await tag.popupNummer()) !== null || undefined,
+      { grenzeMs: 30000, was: 'das Hinweisfenster' }).then(() => true)) {
+      // Staff are not instant: a seeded pause while the alarm rings, then the pop-up.
+      await new Promise((fertig) => setTimeout(fertig, tag.z.ganz(800, 3000)));
+      if (!(await tag.bedienen()) || (await tag.popupNummer()) === null) break;
+    }
+    if (tag.thekeHeilen) await tag.thekeHeilen().finally(() => (tag.thekeHeilen = null));
+    if (tag.cupsHeilen) await tag.cupsHeilen().finally(() => (tag.cupsHeilen = null));
+    if (tag.z.chance(0.4) || tag.kasseHeilen) {
+      // A step the screens would not let staff do is a finding for the table, not the end of the day.
+      await tag.abschliessen().catch(async (fehler) => {
+        tag.bedienFehler.push(`${fehler.message.slice(0, 160)}`);
+        log(`Bedienung gescheitert: ${fehler.message}`);
+        mkdirSync(artefakte, { recursive: true });
+        writeFileSync(path.join(artefakte, `tag-bedienung-${tag.bedienFehler.length}.png`),
+          await tag.sitzung.bildschirmfoto().catch(() => Buffer.alloc(0)));
+      });
+    }
+    if (tag.kasseHeilen) await tag.kasseHeilen().finally(() => (tag.kasseHeilen = null));
+    // Warm-up over: the memory and file figures start three orders after the last program start.
+    seitStart += 1;
+    if (seitStart === 3) anfang = tag.messen();
+  }
+  anfang ??= tag.messen();
+
+  // Every accepted order's paper, then silence.
+  const angenommen = [...tag.bestellungen.entries()].filter(([, e]) => e.angenommen);
+  await wartenBis(async () => {
+    const theke = belegeZaehlen(tag.theke);
+    const kueche = belegeZaehlen(tag.kueche);
+    return angenommen.every(([n]) => (theke.get(n) ?? 0) >= KOPIEN && (kueche.get(n) ?? 0) >= 1) || undefined;
+  }, { grenzeMs: 180000, was: 'alle Belege' }).catch(() => {});
+  const fertige = [...tag.bestellungen.values()].filter((e) => e.fertig);
+  // The register queue retries every 30 s: wait until each finished order was booked.
+  await wartenBis(async () => fertige.every((e) => tag.tresilo.gebucht(e.id) >= 1) || undefined,
+    { grenzeMs: 120000, was: 'alle Kassenbuchungen' }).catch(() => {});
+  const letzte = Math.max(...[...tag.bestellungen.values()].map((e) => e.erledigtAm ?? 0));
+  await wartenBis(async () => tag.ton.erreicht(letzte + 2500) || undefined, { grenzeMs: 30000, was: 'die Tonaufnahme' });
+  const ende = tag.messen();
+  tag.lebt();
+
+  // --- invariants -------------------------------------------------------------------------------
+  const bestaetigt = new Set(tag.dienst.empfangen.filter((n) => n.typ === 'empfangen').map((n) => n.orderId));
+  const theke = belegeZaehlen(tag.theke);
+  const kueche = belegeZaehlen(tag.kueche);
+  const alle = [...tag.bestellungen.entries()];
+  const ohne = (pruefung) => alle.filter(([n, e]) => !pruefung(n, e)).map(([n]) => `#${n}`);
+  const stumm = ohne((n, e) => e.gezeigt == null || tag.ton.laut(e.gezeigt, (e.erledigtAm ?? Date.now()) + 500));
+  const zuletztLaut = tag.ton.zuletztLaut();
+  const doppelt = angenommen.filter(([n]) => (theke.get(n) ?? 0) > KOPIEN || (kueche.get(n) ?? 0) > 1);
+  const wachstum = (a, b) => (a && b ? ((b - a) / a) * 100 : null);
+  const zeilen = [
+    ['Bestellungen gepusht', alle.length, []],
+    ['angezeigt', alle.length - ohne((n, e) => e.gezeigt != null).length, ohne((n, e) => e.gezeigt != null)],
+    ['bestätigt (empfangen, oder per Begrüßung)', alle.length - ohne((n, e) => bestaetigt.has(e.id) || e.perBegruessung).length,
+      ohne((n, e) => bestaetigt.has(e.id) || e.perBegruessung)],
+    ['geklingelt solange neu', alle.length - stumm.length, stumm],
+    ['still ≤ 2 s nach der letzten', zuletztLaut == null || zuletztLaut <= letzte + 2000 ? 'ja' : 'nein',
+      zuletztLaut == null || zuletztLaut <= letzte + 2000 ? [] : [`Ton bis ${zuletztLaut - letzte} ms danach`]],
+    ['angenommen', angenommen.length, []],
+    [`Thekenbons = ${KOPIEN} je Annahme`, angenommen.filter(([n]) => theke.get(n) === KOPIEN).length,
+      angenommen.filter(([n, e]) => (theke.get(n) ?? 0) < KOPIEN || ((theke.get(n) ?? 0) > KOPIEN && !e.beiKill)).map(([n]) => `#${n}`)],
+    ['Küchenbons = 1 je Annahme', angenommen.filter(([n]) => kueche.get(n) === 1).length,
+      angenommen.filter(([n, e]) => (kueche.get(n) ?? 0) < 1 || ((kueche.get(n) ?? 0) > 1 && !e.beiKill)).map(([n]) => `#${n}`)],
+    ['Duplikate (nur Auftrag im Flug beim Kill)', doppelt.filter(([, e]) => e.beiKill).length, []],
+    ['Belege verloren', angenommen.filter(([n]) => (theke.get(n) ?? 0) < KOPIEN || (kueche.get(n) ?? 0) < 1).length, []],
+    ['Belege ohne Annahme', [...theke.keys()].filter((n) => !tag.bestellungen.get(n)?.angenommen).length,
+      [...theke.keys()].filter((n) => !tag.bestellungen.get(n)?.angenommen).map((n) => `#${n}`)],
+    ['erledigt', fertige.length, []],
+    ['Kassenbuchungen je Erledigt = 1', fertige.filter((e) => tag.tresilo.gebucht(e.id) === 1).length,
+      alle.filter(([, e]) => e.fertig && tag.tresilo.gebucht(e.id) !== 1).map(([n, e]) => `#${n} (${tag.tresilo.gebucht(e.id)}×)`)],
+    ['Host-Abstürze außer eingespielten', tag.absturz.length, tag.absturz],
+    ['Bedienschritte gescheitert', tag.bedienFehler.length, tag.bedienFehler],
+    ['Webprozess kam zurück', tag.webprozessFehler ? 'nein' : 'ja', tag.webprozessFehler ? [tag.webprozessFehler] : []],
+  ];
+  for (const [was, a, b] of [['PSS Host KiB', anfang.host.pss, ende.host.pss], ['fds Host', anfang.host.fds, ende.host.fds],
+    ['PSS Webprozess KiB', anfang.web.pss, ende.web.pss], ['fds Webprozess', anfang.web.fds, ende.web.fds]]) {
+    const w = wachstum(a, b);
+    zeilen.push([`${was} (nach Aufwärmen → Ende)`, `${a} → ${b} (${w == null ? '?' : w.toFixed(1)} %)`,
+      w == null || w < 10 ? [] : [`Wachstum ${w.toFixed(1)} %`]]);
+  }
+  zeilen.push(['Fehler eingespielt', Object.entries(tag.fehlerZaehler).map(([a, n]) => `${a} ${n}`).join(', '), []]);
+
+  const tabelle = zeilen.map(([was, wert, verstoesse]) =>
+    `${verstoesse.length ? '✗' : '✓'} ${was.padEnd(46)} ${String(wert)}${verstoesse.length ? `  ← ${verstoesse.join(' ')}` : ''}`).join('\n');
+  console.log(`\nInvarianten des Tages (Saat ${SAAT}):\n${tabelle}\n`);
+  writeFileSync(path.join(artefakte, 'tag-tabelle.txt'), tabelle + '\n');
+  const verletzt = zeilen.filter(([, , v]) => v.length > 0);
+  assert.deepEqual(verletzt.map(([was, , v]) => `${was}: ${v.join(' ')}`), []);
+});
