@@ -6,7 +6,7 @@ import assert from 'node:assert/strict';
 import http from 'node:http';
 import { execFile } from 'node:child_process';
 import { promisify } from 'node:util';
-import { sitzungStarten } from '../e2e/hilfen/webdriver.js';
+import { sitzungStarten } from './hilfen/webdriver.js';
 import { dienstStarten } from '../../sim/dienst/index.js';
 import { lieferung } from '../screens/hilfen/bestellungen.js';
 
