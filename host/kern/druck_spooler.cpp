@@ -150,22 +150,51 @@ Ergebnis<Json> druckerListe(Spooler& spooler) {
     return liste;
 }
 
-Status spoolerDrucken(Spooler& spooler, Takt& takt, const std::string& name, std::string_view datenBase64) {
+std::optional<std::string> auftragstitel(const std::optional<std::string>& kennung) {
+    if (!kennung) return std::string(kAuftragsname);
+    constexpr std::size_t kLaengste = 120;
+    const bool brauchbar = !kennung->empty() && kennung->size() <= kLaengste &&
+                           std::all_of(kennung->begin(), kennung->end(), [](char z) {
+                               return (z >= 'a' && z <= 'z') || (z >= 'A' && z <= 'Z') ||
+                                      (z >= '0' && z <= '9') ||
+                                      std::string_view("._:/-").find(z) != std::string_view::npos;
+                           });
+    if (!brauchbar) return std::nullopt;
+    return std::string(kAuftragsname) + " " + *kennung;
+}
+
+Status spoolerDrucken(Spooler& spooler, Takt& takt, const std::string& name, std::string_view datenBase64,
+                      const std::optional<std::string>& kennung, Uebergaben* uebergaben) {
     auto daten = base64Dekodieren(datenBase64);
-    if (!daten) return Fehler{std::string(kUngueltigeDaten)};
+    const auto titel = auftragstitel(kennung);
+    if (!daten || !titel) return Fehler{std::string(kUngueltigeDaten)};
 
     auto drucker = spooler.oeffnen(name);
     if (!drucker) return Fehler{nichtGefunden(name)};
     auto zustand = drucker->zustand();
     if (!zustand) return Fehler{std::string(kStatusUnlesbar)};
-    if (auto hindernis = druckhindernis(*zustand)) return Fehler{*hindernis};
 
-    auto auftrag = drucker->auftragAnlegen(std::string(kAuftragsname));
-    if (!auftrag) return Fehler{"Druckauftrag an „" + auszug(name) + "“ konnte nicht angelegt werden."};
-    if (!drucker->datenUebergeben(*auftrag, *daten)) {
-        // A job without its complete document must not linger or print a torn receipt later.
-        drucker->auftragLoeschen(*auftrag);
-        return Fehler{"Daten konnten nicht an „" + auszug(name) + "“ übergeben werden."};
+    std::optional<int> auftrag;
+    if (kennung) {
+        // The same copy was handed over before and the answer got lost (a restart while it
+        // printed): the spooler still knows how that job ended.
+        if (auto frueher = drucker->auftragSuchen(*titel)) {
+            const auto lage = drucker->auftragLesen(*frueher).lage;
+            if (lage == Auftragslage::Fertig) return erfolg();
+            if (lage == Auftragslage::Laeuft) auftrag = frueher;
+        }
+    }
+    if (!auftrag) {
+        if (auto hindernis = druckhindernis(*zustand)) return Fehler{*hindernis};
+        std::optional<Uebergaben::Marke> marke;
+        if (uebergaben != nullptr) marke.emplace(*uebergaben);
+        auftrag = drucker->auftragAnlegen(*titel);
+        if (!auftrag) return Fehler{"Druckauftrag an „" + auszug(name) + "“ konnte nicht angelegt werden."};
+        if (!drucker->datenUebergeben(*auftrag, *daten)) {
+            // A job without its complete document must not linger or print a torn receipt later.
+            drucker->auftragLoeschen(*auftrag);
+            return Fehler{"Daten konnten nicht an „" + auszug(name) + "“ übergeben werden."};
+        }
     }
 
     auto ende = auftragBeobachten(*drucker, takt, *auftrag, AlteGruende(*zustand));

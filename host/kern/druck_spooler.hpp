@@ -13,6 +13,7 @@
 
 #include "befehle.hpp"
 #include "ergebnis.hpp"
+#include "uebergaben.hpp"
 
 namespace kellvio {
 
@@ -58,6 +59,9 @@ public:
     // Hands the whole document over as raw bytes and closes the job's document; false on failure.
     virtual bool datenUebergeben(int auftrag, std::span<const std::uint8_t> daten) = 0;
     virtual Auftragsstand auftragLesen(int auftrag) = 0;
+    // The newest job of this printer, finished ones included, whose title is exactly titel;
+    // nullopt when the spooler keeps none (or could not be asked).
+    virtual std::optional<int> auftragSuchen(const std::string& titel) = 0;
     // Removes the job from the queue so that it cannot print later by surprise.
     virtual void auftragLoeschen(int auftrag) = 0;
 };
@@ -93,8 +97,18 @@ inline constexpr std::chrono::seconds kAufgabezeit{20};
 // drucker_liste: [{name, anschluss, standard, problem}], in the spooler's order.
 Ergebnis<Json> druckerListe(Spooler& spooler);
 
+// The job title for a document: the plain name, or the name with the caller's key for one copy
+// of one queue entry. nullopt when the key holds anything but [A-Za-z0-9._:/-] or is too long.
+std::optional<std::string> auftragstitel(const std::optional<std::string>& kennung);
+
 // drucken_windows: decode, check, hand over, watch; nothing on success, the user's text otherwise.
-Status spoolerDrucken(Spooler& spooler, Takt& takt, const std::string& name, std::string_view datenBase64);
+// With a key, a job of the same title that already reached the spooler (before a restart, say)
+// is not sent again: finished counts as printed, a pending one is watched in place of a new one,
+// and only a cancelled, aborted or unknown one is sent anew.
+// The hand-over (job created until its document is closed) counts in uebergaben when given.
+Status spoolerDrucken(Spooler& spooler, Takt& takt, const std::string& name, std::string_view datenBase64,
+                      const std::optional<std::string>& kennung = std::nullopt,
+                      Uebergaben* uebergaben = nullptr);
 
 // drucker_pruefen_windows.
 Status spoolerPruefen(Spooler& spooler, const std::string& name);

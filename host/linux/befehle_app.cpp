@@ -18,7 +18,7 @@ void Host::befehleEintragen(const Aufruf& aufruf) {
     klangBefehleEintragen(befehle_, alarm_.alarm(), alarm_.lautstaerke(), fenster_);
     fensterBefehleEintragen(befehle_, fenster_, alarm_.alarm(), wachmodus_);
     geheimnisBefehleEintragen(befehle_, geheimnisse_);
-    druckBefehleEintragen(befehle_);
+    druckBefehleEintragen(befehle_, uebergaben_);
     logoBefehleEintragen(befehle_);
     kasseBefehleEintragen(befehle_);
     autostartBefehleEintragen(befehle_);

@@ -201,6 +201,43 @@ public:
         return stand;
     }
 
+    std::optional<int> auftragSuchen(const std::string& titel) override {
+        static const char* const attribute[] = {"job-id", "job-name"};
+        Ipp anfrage(ippNewRequest(IPP_OP_GET_JOBS));
+        ippAddString(anfrage.get(), IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr,
+                     druckerUri(name_).c_str());
+        ippAddString(anfrage.get(), IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr,
+                     cupsUser());
+        // Finished jobs too: cupsd keeps their record (job history) after the data is gone.
+        ippAddString(anfrage.get(), IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "which-jobs", nullptr, "all");
+        ippAddStrings(anfrage.get(), IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
+                      static_cast<int>(std::size(attribute)), nullptr, attribute);
+        Ipp antwort(cupsDoRequest(http_.get(), anfrage.release(), "/"));
+        if (!antwort || cupsLastError() > IPP_STATUS_OK_EVENTS_COMPLETE) return std::nullopt;
+        // One group per job; a group ends at the separator (no name) or at the next group tag.
+        std::optional<int> neuester;
+        int id = 0;
+        bool passt = false;
+        auto abschliessen = [&] {
+            if (passt && id > 0 && (!neuester || id > *neuester)) neuester = id;
+            id = 0;
+            passt = false;
+        };
+        for (ipp_attribute_t* attr = ippFirstAttribute(antwort.get()); attr != nullptr;
+             attr = ippNextAttribute(antwort.get())) {
+            const char* name = ippGetName(attr);
+            if (name == nullptr || ippGetGroupTag(attr) != IPP_TAG_JOB) {
+                abschliessen();
+                continue;
+            }
+            const std::string_view schluessel(name);
+            if (schluessel == "job-id") id = ippGetInteger(attr, 0);
+            if (schluessel == "job-name") passt = text(attr, 0) == titel;
+        }
+        abschliessen();
+        return neuester;
+    }
+
     void auftragLoeschen(int auftrag) override { cupsCancelJob2(http_.get(), name_.c_str(), auftrag, 0); }
 
 private:

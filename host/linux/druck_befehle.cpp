@@ -5,6 +5,7 @@
 #include "druck_spooler.hpp"
 #include "netzdruck.hpp"
 #include "suche_posix.hpp"
+#include "uebergaben.hpp"
 
 namespace kellvio::linux {
 
@@ -20,10 +21,11 @@ Antwort druckerListeAusfuehren(const Argumente& /*argumente*/) {
     return druckerListe(spooler);
 }
 
-Antwort spoolerDruckenAusfuehren(const Argumente& argumente) {
+Antwort spoolerDruckenAusfuehren(const Argumente& argumente, Uebergaben& uebergaben) {
     CupsSpooler spooler;
     Echtzeit takt;
-    return alsAntwort(spoolerDrucken(spooler, takt, argumente.text("name"), argumente.text("daten")));
+    return alsAntwort(spoolerDrucken(spooler, takt, argumente.text("name"), argumente.text("daten"),
+                                     argumente.textOderNull("kennung"), &uebergaben));
 }
 
 Antwort spoolerPruefenAusfuehren(const Argumente& argumente) {
@@ -31,7 +33,9 @@ Antwort spoolerPruefenAusfuehren(const Argumente& argumente) {
     return alsAntwort(spoolerPruefen(spooler, argumente.text("name")));
 }
 
-Antwort netzDruckenAusfuehren(const Argumente& argumente) {
+// A raw TCP printer keeps no job: the whole exchange is the hand-over.
+Antwort netzDruckenAusfuehren(const Argumente& argumente, Uebergaben& uebergaben) {
+    Uebergaben::Marke marke(uebergaben);
     return alsAntwort(netzDrucken(argumente.text("host"), argumente.u16("port"), argumente.text("daten")));
 }
 
@@ -47,16 +51,17 @@ Antwort suchenAusfuehren(const Argumente& argumente) {
 }  // namespace
 
 // Spooler, sockets and the search all wait on devices, so every one runs on the worker pool.
-void druckBefehleEintragen(Befehlsregister& befehle) {
+void druckBefehleEintragen(Befehlsregister& befehle, Uebergaben& uebergaben) {
     befehle.eintragen({"drucker_liste", {}, Faden::Arbeiter, druckerListeAusfuehren});
-    befehle.eintragen({"drucken_windows",
-                       {{"name", Argtyp::Text}, {"daten", Argtyp::Text}},
-                       Faden::Arbeiter,
-                       spoolerDruckenAusfuehren});
+    befehle.eintragen(
+        {"drucken_windows",
+         {{"name", Argtyp::Text}, {"daten", Argtyp::Text}, {"kennung", Argtyp::TextOderNull}},
+         Faden::Arbeiter,
+         [&uebergaben](const Argumente& a) { return spoolerDruckenAusfuehren(a, uebergaben); }});
     befehle.eintragen({"drucken_netz",
                        {{"host", Argtyp::Text}, {"port", Argtyp::U16}, {"daten", Argtyp::Text}},
                        Faden::Arbeiter,
-                       netzDruckenAusfuehren});
+                       [&uebergaben](const Argumente& a) { return netzDruckenAusfuehren(a, uebergaben); }});
     befehle.eintragen(
         {"drucker_pruefen_windows", {{"name", Argtyp::Text}}, Faden::Arbeiter, spoolerPruefenAusfuehren});
     befehle.eintragen({"drucker_pruefen_netz",

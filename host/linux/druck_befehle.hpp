@@ -3,10 +3,12 @@
 // drucker_suchen: spooler through CUPS, raw TCP and the network search, all on worker threads.
 namespace kellvio {
 class Befehlsregister;
-}
+class Uebergaben;
+}  // namespace kellvio
 
 namespace kellvio::linux {
 
-void druckBefehleEintragen(Befehlsregister& befehle);
+// uebergaben counts the documents being handed to a printer, for the quit to wait on.
+void druckBefehleEintragen(Befehlsregister& befehle, Uebergaben& uebergaben);
 
 }  // namespace kellvio::linux

@@ -15,6 +15,7 @@
 #include "hauptfenster.hpp"
 #include "protokoll.hpp"
 #include "tray.hpp"
+#include "uebergaben.hpp"
 #include "wachhalten.hpp"
 #include "waechter.hpp"
 
@@ -42,13 +43,17 @@ public:
     // watchdog. Returns the start failure in our words, or an empty text.
     std::string starten(GtkApplication* anwendung);
 
-    // The quit path: the alarm falls silent and a raised volume is put back, then the loop ends.
+    // The quit path: the alarm falls silent and a raised volume is put back, documents being
+    // handed to a printer get a moment to arrive whole, then the loop ends. SIGTERM (logout,
+    // shutdown, a service manager) takes the same path.
     void beenden(GtkApplication* anwendung);
 
 private:
     // Every command group, one line each (befehle_app.cpp).
     void befehleEintragen(const Aufruf& aufruf);
 
+    // Before the registry: print commands running on workers count in it until the process ends.
+    Uebergaben uebergaben_;
     GtkHauptschleife hauptschleife_;
     Arbeiterpool arbeiter_{4};
     Befehlsregister befehle_{hauptschleife_, arbeiter_, protokollZeile};

@@ -136,4 +136,15 @@ describe('Host als einzelnes Programm', () => {
     assert.deepEqual(await programm.ende, { code: 0, signal: null });
     assert.equal(programm.stderr, '', 'ein normaler Lauf schreibt keine Protokollzeilen');
   });
+
+  // Logout, shutdown and service managers ask with SIGTERM; the program takes its own quit path
+  // (alarm silent, volume back, receipts on their way handed over whole) instead of just dying.
+  test('SIGTERM beendet über den eigenen Weg mit 0', async () => {
+    const programm = programmStarten();
+    laufende.push(programm);
+    await warten(async () => (await fenster('kellvio', { sichtbar: true })).length === 1, { was: 'das Fenster' });
+    programm.kind.kill('SIGTERM');
+    assert.deepEqual(await programm.ende, { code: 0, signal: null });
+    assert.equal(programm.stderr, 'SIGTERM: kellvio wird beendet\n');
+  });
 });

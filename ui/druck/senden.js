@@ -60,11 +60,14 @@ function angepasst(datenBase64) {
 
 /** The two back-ends; both patch the document and pass host failures on unchanged. */
 export const druckerSchnittstelle = {
-  /** @param {string} address a "win:" address @param {string} datenBase64 */
-  async drucken(address, datenBase64) {
+  /**
+   * @param {string} address a "win:" address @param {string} datenBase64
+   * @param {string | null} [kennung] names the job at the spooler, so that a repeat after a restart finds it
+   */
+  async drucken(address, datenBase64, kennung = null) {
     const name = windowsNameLesen(address);
     if (name === null) throw new Error(MELDUNG_UNBEKANNTE_ART);
-    await hostAufrufen(() => hostBefehle.druckenWindows(name, angepasst(datenBase64)));
+    await hostAufrufen(() => hostBefehle.druckenWindows(name, angepasst(datenBase64), kennung));
   },
 
   /** @param {string} host @param {number} port @param {string} datenBase64 */
@@ -86,14 +89,15 @@ async function hostAufrufen(aufruf) {
  * Sends one document to the printer configured for the target.
  * @param {Uint8Array} bytes
  * @param {Druckziel} [ziel]
+ * @param {string | null} [kennung] the job's name at the spooler (a raw TCP printer keeps no jobs)
  */
-export async function druckSenden(bytes, ziel = 'theke') {
+export async function druckSenden(bytes, ziel = 'theke', kennung = null) {
   const drucker = druckerFuerZiel(ziel);
   if (!drucker) throw new Error(ziel === 'kueche' ? MELDUNG_KEIN_KUECHENDRUCKER : MELDUNG_KEIN_DRUCKER);
   const daten = base64Kodieren(bytes);
   const netz = netzAdresseLesen(drucker.address);
   if (netz) await druckerSchnittstelle.druckenNetzwerk(netz.host, netz.port, daten);
-  else await druckerSchnittstelle.drucken(drucker.address, daten);
+  else await druckerSchnittstelle.drucken(drucker.address, daten, kennung);
 }
 
 /** Prints the driver settlement once on the counter printer; the caller reports the outcome. */

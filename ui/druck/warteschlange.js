@@ -27,6 +27,7 @@ import { logoAdresse, logoVoranstellen } from './logo.js';
  * @property {number} naechsterVersuch earliest next attempt, 0 = at once
  * @property {string} restaurantName
  * @property {object} einstellungen print settings the order was queued with
+ * @property {string} kennung names this entry's jobs at the spooler, kept across restarts
  * @property {boolean} [verworfen] set when the whole queue was discarded
  */
 
@@ -86,6 +87,12 @@ function kopienZahl(wert) {
   return Number.isFinite(zahl) && zahl > 1 ? zahl : 1;
 }
 
+// Unique per entry and kept in the saved queue: a restart while a copy printed asks the spooler
+// for the job of that name instead of printing the copy again.
+function neueKennung(ziel, erstellt) {
+  return `${ziel}-${erstellt.toString(36)}-${Math.floor(Math.random() * 2 ** 32).toString(36)}`;
+}
+
 /**
  * Queues an order for printing and starts the workers of its targets.
  * Queuing an order again for a target replaces its entry in place.
@@ -93,8 +100,9 @@ function kopienZahl(wert) {
  * @param {string} restaurantName
  * @param {object} einstellungen print settings (`printsEnabled`, `copies`, `paperWidth`, …)
  * @param {Druckziel[]} [ziele] default: counter, plus kitchen when a kitchen printer is set
+ * @param {string} [kennung] the saved entry's key, when a restart queues it again
  */
-export async function bonsEinreihen(bestellung, restaurantName, einstellungen, ziele) {
+export async function bonsEinreihen(bestellung, restaurantName, einstellungen, ziele, kennung) {
   if (!einstellungen?.printsEnabled) return;
   const liste = (ziele ?? ['theke', ...(druckerFuerZiel('kueche') ? ['kueche'] : [])])
     .filter((ziel) => ZIELE.includes(ziel));
@@ -111,6 +119,7 @@ export async function bonsEinreihen(bestellung, restaurantName, einstellungen, z
       naechsterVersuch: 0,
       restaurantName,
       einstellungen: { ...einstellungen },
+      kennung: kennung ?? neueKennung(ziel, erstellt),
     });
   }
   geaendert();
@@ -133,7 +142,7 @@ const nochInWarteschlange = (eintrag) =>
 async function eintragDrucken(eintrag) {
   try {
     if (eintrag.ziel === 'kueche') {
-      await druckSenden(kuechenbonErstellen(eintrag.bestellung, eintrag.einstellungen), 'kueche');
+      await druckSenden(kuechenbonErstellen(eintrag.bestellung, eintrag.einstellungen), 'kueche', `${eintrag.kennung}/1`);
       eintrag.kopienOffen = 0;
     } else {
       const bon = bonErstellen(eintrag.bestellung, eintrag.restaurantName, eintrag.einstellungen);
@@ -141,7 +150,8 @@ async function eintragDrucken(eintrag) {
       // A replaced entry prints its remaining copies (kitchen, driver or customer copy would go
       // missing otherwise) and the new entry comes after; a discarded one finishes the copy in hand.
       while (eintrag.kopienOffen > 0 && !eintrag.verworfen) {
-        await druckSenden(bytes, 'theke');
+        // Each copy has its own name at the spooler, counted down like kopienOffen.
+        await druckSenden(bytes, 'theke', `${eintrag.kennung}/${eintrag.kopienOffen}`);
         eintrag.kopienOffen -= 1;
         // Saved after every copy, so a reload or crash repeats at most the copy in flight.
         if (eintrag.kopienOffen > 0) geaendert();
@@ -229,6 +239,7 @@ export function warteschlangeVerwerfen() {
 export function warteschlangeSichern() {
   const liste = warteschlangeEintraege().map((e) => ({
     b: e.bestellung, ziel: e.ziel, kopien: e.kopienOffen, erstellt: e.erstellt, name: e.restaurantName, e: e.einstellungen,
+    k: e.kennung,
   }));
   try {
     const speicher = umgebung.speicher;
@@ -267,7 +278,8 @@ export function warteschlangeWiederherstellen() {
   for (const g of liste) {
     if (!gespeichertBrauchbar(g, jetzt)) continue;
     const einstellungen = { ...(istObjekt(g.e) ? g.e : {}), printsEnabled: true, copies: g.kopien };
-    bonsEinreihen(g.b, typeof g.name === 'string' ? g.name : '', einstellungen, [g.ziel])
+    const kennung = typeof g.k === 'string' && /^[A-Za-z0-9._:-]{1,100}$/.test(g.k) ? g.k : undefined;
+    bonsEinreihen(g.b, typeof g.name === 'string' ? g.name : '', einstellungen, [g.ziel], kennung)
       .catch((fehler) => umgebung.konsole.error('Druckwarteschlange', fehler));
   }
 }

@@ -83,7 +83,7 @@ export const hostBefehle = Object.freeze({
     hostAufruf('drucker_liste', undefined, [
       { name: 'Test-Bondrucker (Browser)', anschluss: 'USB001', standard: false, problem: null },
     ]),
-  druckenWindows: (name, daten) => hostAufruf('drucken_windows', { name, daten }, undefined),
+  druckenWindows: (name, daten, kennung = null) => hostAufruf('drucken_windows', { name, daten, kennung }, undefined),
   druckenNetz: (host, port, daten) => hostAufruf('drucken_netz', { host, port, daten }, undefined),
   druckerPruefenWindows: (name) => hostAufruf('drucker_pruefen_windows', { name }, undefined),
   druckerPruefenNetz: (host, port) => hostAufruf('drucker_pruefen_netz', { host, port }, undefined),

@@ -109,6 +109,8 @@ struct Probedrucker {
         return Auftragsstand{Auftragslage::Fertig, ""};
     };
     std::function<void(Probedrucker&)> beimLoeschen;
+    // A job the spooler still keeps from an earlier hand-over: title → job id.
+    std::map<std::string, int> frueher;
 
     int angelegt = 0;
     std::string titel;
@@ -131,6 +133,11 @@ public:
         return d_.uebergabeGelingt;
     }
     Auftragsstand auftragLesen(int /*auftrag*/) override { return d_.verlauf(++d_.runden); }
+    std::optional<int> auftragSuchen(const std::string& titel) override {
+        auto stelle = d_.frueher.find(titel);
+        if (stelle == d_.frueher.end()) return std::nullopt;
+        return stelle->second;
+    }
     void auftragLoeschen(int /*auftrag*/) override {
         ++d_.geloescht;
         if (d_.beimLoeschen) d_.beimLoeschen(d_);
@@ -318,6 +325,45 @@ TEST_F(Spoolerdruck, einMitDemAuftragVerschwundenesProblemWirdTrotzdemGenannt) {
     };
     theke.beimLoeschen = [](Probedrucker& d) { d.zustand = Druckerzustand{}; };
     EXPECT_EQ(drucken().fehler(), kOffline);
+}
+
+// A restart while a copy printed loses the answer, not the job: the spooler still knows how it
+// ended, and only a job that did not print may be sent again.
+TEST_F(Spoolerdruck, einSchonUebergebenerAuftragWirdNichtNochEinmalGedruckt) {
+    struct Fall {
+        std::optional<Auftragslage> frueher;  // nullopt: the spooler keeps no such job
+        int angelegt;
+        int runden;  // polls: 1 for the look at the earlier job, then the watch
+    };
+    const Fall faelle[] = {
+        {Auftragslage::Fertig, 0, 1},       {Auftragslage::Laeuft, 0, 3}, {Auftragslage::Gescheitert, 1, 2},
+        {Auftragslage::Verschwunden, 1, 2}, {std::nullopt, 1, 1},
+    };
+    for (const auto& fall : faelle) {
+        Probespooler spooler;
+        Probedrucker& d = spooler.drucker["Theke"];
+        if (fall.frueher) d.frueher["kellvio Bon theke-17/2"] = 41;
+        d.verlauf = [&](int runde) {
+            if (runde == 1 && fall.frueher) return Auftragsstand{*fall.frueher, ""};
+            return Auftragsstand{runde < fall.runden ? Auftragslage::Laeuft : Auftragslage::Fertig, ""};
+        };
+        auto status = spoolerDrucken(spooler, takt, "Theke", kDaten, "theke-17/2");
+        ASSERT_TRUE(status.ok()) << status.fehler();
+        EXPECT_EQ(d.angelegt, fall.angelegt);
+        EXPECT_EQ(d.runden, fall.runden);
+        if (fall.angelegt > 0) {
+            EXPECT_EQ(d.titel, "kellvio Bon theke-17/2");
+        }
+    }
+}
+
+TEST_F(Spoolerdruck, eineKennungAusFremdenZeichenLegtNichtsAn) {
+    for (const char* kennung : {"", "a b", "a\"x", "ä", "\n"}) {
+        EXPECT_EQ(spoolerDrucken(spooler, takt, "Theke", kDaten, kennung).fehler(), "Ungültige Druckdaten.");
+    }
+    EXPECT_EQ(spoolerDrucken(spooler, takt, "Theke", kDaten, std::string(121, 'a')).fehler(),
+              "Ungültige Druckdaten.");
+    EXPECT_EQ(spooler.geoeffnet, 0);
 }
 
 TEST_F(Spoolerdruck, pruefenZeigtAuchDieLetzteGeraetemeldung) {

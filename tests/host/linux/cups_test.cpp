@@ -16,6 +16,7 @@
 #include "cups_spooler.hpp"
 #include "druck_befehle.hpp"
 #include "druck_testhilfe.hpp"
+#include "uebergaben.hpp"
 
 namespace kellvio {
 namespace {
@@ -267,6 +268,56 @@ TEST_F(CupsDruck, haengenderAuftragWirdNachZwanzigSekundenGeloescht) {
     EXPECT_TRUE(theke->auftraege(CUPS_WHICHJOBS_ACTIVE).empty());
 }
 
+// A restart lost the answer of an earlier hand-over of the same copy: cupsd's own record of that
+// job decides. Printed → done without paper; still waiting → that job is watched to its end;
+// cancelled → sent anew.
+TEST_F(CupsDruck, einSchonUebergebenerAuftragWirdNachEinemNeustartNichtWiederholt) {
+    const auto datei = theke->ordner / "frueher.bin";
+    std::ofstream(datei) << "x";
+    auto frueherUebergeben = [&](const std::string& kennung) {
+        return ausfuehren(
+            {"lp", "-d", theke->name, "-o", "raw", "-t", "kellvio Bon " + kennung, datei.string()});
+    };
+    auto warten = [&](auto bedingung) {
+        const auto grenze = std::chrono::steady_clock::now() + 15s;
+        while (!bedingung() && std::chrono::steady_clock::now() < grenze) std::this_thread::sleep_for(20ms);
+        return bedingung();
+    };
+    auto aktive = [&] { return theke->auftraege(CUPS_WHICHJOBS_ACTIVE).size(); };
+
+    // printed before the restart
+    ASSERT_EQ(frueherUebergeben("kueche-1/1"), 0);
+    ASSERT_TRUE(warten([&] { return aktive() == 0; }));
+    EXPECT_EQ(text(spoolerDrucken(spooler, takt, theke->name, kBon, "kueche-1/1")), "bereit");
+    EXPECT_EQ(theke->auftraege().size(), 1U);
+
+    // still waiting at the printer: watched, not doubled
+    theke->zustand("haengt");
+    ASSERT_EQ(frueherUebergeben("kueche-2/1"), 0);
+    ASSERT_TRUE(warten([&] { return theke->ablauf().find("haengt") != std::string::npos; }));
+    // The printer wakes up while the watch runs; whenever it does, one job is all it gets.
+    std::jthread aufwachen([&] {
+        std::this_thread::sleep_for(500ms);
+        theke->zustand("bereit");
+    });
+    EXPECT_EQ(text(spoolerDrucken(spooler, takt, theke->name, kBon, "kueche-2/1")), "bereit");
+    aufwachen.join();
+    EXPECT_EQ(theke->auftraege().size(), 2U);
+
+    // cancelled before it printed: sent again
+    theke->zustand("haengt");
+    ASSERT_EQ(frueherUebergeben("kueche-3/1"), 0);
+    ASSERT_TRUE(warten([&] { return aktive() == 1; }));
+    ASSERT_EQ(ausfuehren({"cancel", "-a", theke->name}), 0);
+    ASSERT_TRUE(warten([&] { return aktive() == 0; }));
+    theke->zustand("bereit");
+    EXPECT_EQ(text(spoolerDrucken(spooler, takt, theke->name, kBon, "kueche-3/1")), "bereit");
+    auto auftraege = theke->auftraege();
+    ASSERT_EQ(auftraege.size(), 4U);
+    EXPECT_EQ(auftraege.back().titel, "kellvio Bon kueche-3/1");
+    EXPECT_TRUE(theke->gedruckt(auftraege.back().id).has_value());
+}
+
 // Through the registry as the program runs it, with a pool that starts with one thread: a
 // kitchen printer that swallowed its job must not hold up the receipt at the counter.
 TEST_F(CupsDruck, einHaengenderKuechenauftragHaeltDenBonAnDerThekeNichtAuf) {
@@ -274,9 +325,10 @@ TEST_F(CupsDruck, einHaengenderKuechenauftragHaeltDenBonAnDerThekeNichtAuf) {
     ASSERT_TRUE(kueche.eingerichtet);
     kueche.zustand("haengt");
     Warteschleife schleife;
+    Uebergaben uebergaben;
     Arbeiterpool arbeiter{1};
     Befehlsregister befehle{schleife, arbeiter};
-    linux::druckBefehleEintragen(befehle);
+    linux::druckBefehleEintragen(befehle, uebergaben);
     std::vector<std::string> antworten;
     auto merken = [&](const char* wer) {
         return [&antworten, wer](const Antwort& a) {

@@ -11,13 +11,14 @@
 #include "befehle.hpp"
 #include "druck_befehle.hpp"
 #include "hauptschleife.hpp"
+#include "uebergaben.hpp"
 
 namespace kellvio {
 namespace {
 
 class Druckbefehle : public ::testing::Test {
 protected:
-    void SetUp() override { linux::druckBefehleEintragen(befehle); }
+    void SetUp() override { linux::druckBefehleEintragen(befehle, uebergaben); }
 
     Antwort rufen(const std::string& name, const Json& argumente) {
         std::optional<Antwort> antwort;
@@ -27,6 +28,7 @@ protected:
     }
 
     Warteschleife schleife;
+    Uebergaben uebergaben;  // outlives the pool whose jobs count in it
     Arbeiterpool arbeiter{2};
     Befehlsregister befehle{schleife, arbeiter};
 };
@@ -35,7 +37,8 @@ TEST_F(Druckbefehle, alleSechsSindArbeiterbefehleMitIhrenArgumenten) {
     using A = std::vector<std::pair<std::string, Argtyp>>;
     const std::map<std::string, A> tabelle{
         {"drucker_liste", {}},
-        {"drucken_windows", {{"name", Argtyp::Text}, {"daten", Argtyp::Text}}},
+        {"drucken_windows",
+         {{"name", Argtyp::Text}, {"daten", Argtyp::Text}, {"kennung", Argtyp::TextOderNull}}},
         {"drucken_netz", {{"host", Argtyp::Text}, {"port", Argtyp::U16}, {"daten", Argtyp::Text}}},
         {"drucker_pruefen_windows", {{"name", Argtyp::Text}}},
         {"drucker_pruefen_netz", {{"host", Argtyp::Text}, {"port", Argtyp::U16}}},

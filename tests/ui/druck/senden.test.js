@@ -61,7 +61,8 @@ test('druckSenden patches and sends Base64 to the printer of the target', async 
   assert.deepEqual([netz.befehl, netz.argumente.host, netz.argumente.port], ['drucken_netz', '192.168.178.50', 9100]);
   assert.match(netz.argumente.daten, /^[A-Za-z0-9+/]+={0,2}$/);
   assert.deepEqual(Array.from(Buffer.from(netz.argumente.daten, 'base64')), Array.from(druckdatenAnpassen(bon)));
-  assert.deepEqual(Object.keys(win.argumente).sort(), ['daten', 'name']);
+  assert.deepEqual(Object.keys(win.argumente).sort(), ['daten', 'kennung', 'name']);
+  assert.equal(win.argumente.kennung, null, 'a direct print has no queue entry to name it');
   assert.deepEqual([win.befehl, win.argumente.name], ['drucken_windows', 'Küche TM-T20']);
   assert.equal(Buffer.from(win.argumente.daten, 'base64')[6], 16);
 });

@@ -187,9 +187,9 @@ test('every change is saved in the stored form, and an empty queue removes the k
   const u = druckUmgebung({ speicher: { drucker: THEKE_NETZ }, fehler: () => 'aus' });
   warteschlangeBeobachten(warteschlangeSichern);
   await bonsEinreihen(bestellung({ id: 'a' }), 'Pizzeria', { ...E, copies: 2 });
-  assert.deepEqual(u.speicher.json('druckwarteschlange'), [
-    { b: bestellung({ id: 'a' }), ziel: 'theke', kopien: 2, erstellt: START, name: 'Pizzeria', e: { ...E, copies: 2 } },
-  ]);
+  const [{ k, ...rest }] = u.speicher.json('druckwarteschlange');
+  assert.deepEqual(rest, { b: bestellung({ id: 'a' }), ziel: 'theke', kopien: 2, erstellt: START, name: 'Pizzeria', e: { ...E, copies: 2 } });
+  assert.match(k, /^theke-[a-z0-9-]+$/);
   warteschlangeVerwerfen();
   assert.equal(u.speicher.getItem('druckwarteschlange'), null);
 
@@ -197,6 +197,24 @@ test('every change is saved in the stored form, and an empty queue removes the k
   await bonsEinreihen(bestellung({ id: 'b' }), 'R', E);
   assert.ok(u.konsole.texte('warn').includes('Druckwarteschlange nicht gesichert'));
   assert.equal(warteschlangeEintraege().length, 1, 'printing carries on from memory');
+});
+
+// A restart while a job was at the spooler must find that job again, not print a second ticket:
+// every copy goes out under the entry's saved name, which the restored entry keeps.
+test('a restored entry keeps the name its jobs carry at the spooler', async () => {
+  const liste = [gespeichert({ ziel: 'kueche', k: 'kueche-abc-1' }), gespeichert({ b: bestellung({ id: 'm' }), ziel: 'kueche', k: 'a b' })];
+  const u = druckUmgebung({ speicher: { kuechendrucker: KUECHE_WIN, druckwarteschlange: JSON.stringify(liste) } });
+  warteschlangeWiederherstellen();
+  for (let i = 0; i < 50 && u.gedruckt.length < 2; i += 1) await ruhe();
+  const namen = u.gedruckt.map((g) => g.kennung);
+  assert.equal(namen[0], 'kueche-abc-1/1');
+  assert.match(namen[1], /^kueche-[a-z0-9]+-[a-z0-9]+\/1$/, 'a broken saved name is replaced');
+
+  const v = druckUmgebung({ speicher: { drucker: JSON.stringify({ address: 'win:Theke', name: 'Theke' }) } });
+  await bonsEinreihen(bestellung({ id: 'n' }), 'R', { ...E, copies: 2 });
+  const kopien = v.gedruckt.map((g) => g.kennung);
+  assert.equal(kopien.length, 2);
+  assert.deepEqual(kopien.map((k) => k.slice(-2)), ['/2', '/1'], 'each copy has a name of its own');
 });
 
 test('a failing listener does not stop the queue', async () => {
