@@ -8,7 +8,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFile } from 'node:child_process';
 import { promisify } from 'node:util';
-import { mkdtempSync, existsSync, writeFileSync, mkdirSync } from 'node:fs';
+import { mkdtempSync, writeFileSync, mkdirSync } from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { sitzungStarten, wartenBis } from '../e2e/hilfen/webdriver.js';
@@ -17,7 +17,7 @@ import { druckerStarten, dokumentLesen } from '../../sim/drucker/index.js';
 import { kassenSimulatorStarten } from '../../sim/kasse/index.js';
 import { zufallsquelle } from '../../sim/zufall.js';
 import { lieferung, abholung } from '../screens/hilfen/bestellungen.js';
-import { pss, offeneDateien, webprozess, tonMithoeren } from './hilfen/messen.js';
+import { pss, offeneDateien, webprozess, tonMithoeren, laeuft } from './hilfen/messen.js';
 
 const ausfuehren = promisify(execFile);
 const SAAT = Number(process.env.KELLVIO_SEED ?? 1812);
@@ -29,10 +29,11 @@ const artefakte = process.env.KELLVIO_ARTEFAKTE ?? path.resolve('tests/artefakte
 
 // The faults of one day, each at least once; the long day repeats them to the issue's counts.
 const PLAN = LANG
-  ? { bestellungen: 2000, fehler: { abbruch: 40, schliessen4001: 20, schliessen4002: 20, stille: 20, ablehnung: 20,
-    papier: 10, deckel: 5, offline: 5, cupsPause: 5, kasseAus: 5, kasse500: 5, neustart: 3, sigkill: 2, webprozess: 1 } }
-  : { bestellungen: 20, fehler: { abbruch: 1, schliessen4001: 1, schliessen4002: 1, stille: 1, ablehnung: 1,
-    papier: 1, cupsPause: 1, kasseAus: 1, kasse500: 1, neustart: 1, sigkill: 1, webprozess: 1 } };
+  ? { bestellungen: 2000, fehler: { abbruch: 40, schliessen4001: 20, schliessen4002: 20, stille: 20, ablehnung: 15, keineAntwort: 5,
+    papier: 8, deckel: 4, offline: 4, haengt: 4, cupsPause: 5, kasseAus: 4, kasse500: 4, kasse401: 2,
+    neustart: 3, sigkill: 2, webprozess: 1 } }
+  : { bestellungen: 24, fehler: { abbruch: 1, schliessen4001: 1, schliessen4002: 1, stille: 1, ablehnung: 1, keineAntwort: 1,
+    papier: 1, haengt: 1, cupsPause: 1, kasseAus: 1, kasse500: 1, kasse401: 1, neustart: 1, sigkill: 1, webprozess: 1 } };
 const KASSENCODE = '482915';
 
 /** Calls one operation of the register link in the page, as the settings screen does. */
@@ -89,7 +90,7 @@ class Tag {
   constructor(t) {
     this.t = t;
     this.z = zufallsquelle(SAAT);
-    /** number → {id, gepusht, gezeigt, erledigtAm, aktion, angenommen, beiKill} */
+    /** number → {id, gepusht, gezeigt, erledigtAm, aktion, angenommen, fertig, thekeImFlug, buchungImFlug} */
     this.bestellungen = new Map();
     this.fehlerZaehler = {};
     this.absturz = [];
@@ -139,7 +140,7 @@ class Tag {
   }
 
   lebt() {
-    if (this.pid && !existsSync(`/proc/${this.pid}`)) {
+    if (this.pid && !laeuft(this.pid)) {
       this.absturz.push(`Host ${this.pid} ohne eingespielten Fehler beendet`);
       this.pid = null;
     }
@@ -238,16 +239,20 @@ class Tag {
   }
 
   /**
-   * Marks the orders whose print job is in flight at a kill: still in the station's saved print
-   * queue (sent, not yet confirmed), or with paper not all arrived.
+   * Marks what is in flight at a kill, the one thing a kill may repeat: a counter receipt on raw
+   * TCP whose copies had not all arrived (the printer keeps no job to ask about), and a booking
+   * still in the register queue (the register's API has no way to ask whether a booking arrived).
+   * A kitchen ticket goes through the spooler, which remembers its job: never allowed twice.
    */
   async imFlugMarkieren() {
-    const warteschlange = await this.sitzung.skript("return localStorage.getItem('druckwarteschlange') ?? ''").catch(() => '');
-    for (const e of this.bestellungen.values()) if (e.angenommen && warteschlange.includes(e.id)) e.beiKill = true;
+    const gespeichert = async (schluessel) =>
+      this.sitzung.skript('return localStorage.getItem(arguments[0]) ?? ""', schluessel).catch(() => '');
+    const druck = await gespeichert('druckwarteschlange');
+    const buchungen = await gespeichert('tresilo-warteschlange');
     const theke = belegeZaehlen(this.theke);
-    const kueche = belegeZaehlen(this.kueche);
     for (const [n, e] of this.bestellungen) {
-      if (e.angenommen && ((theke.get(n) ?? 0) < KOPIEN || (kueche.get(n) ?? 0) < 1)) e.beiKill = true;
+      if (e.angenommen && druck.includes(e.id) && (theke.get(n) ?? 0) < KOPIEN) e.thekeImFlug = true;
+      if (buchungen.includes(e.id)) e.buchungImFlug = true;
     }
   }
 
@@ -283,18 +288,20 @@ class Tag {
         await d.warteAufVerbindung({ ab: verbindungen, zeit: 150000 });
         d.pongSetzen(true);
         break;
-      case 'ablehnung': {
+      case 'ablehnung':
+      case 'keineAntwort': {
+        // The next request is refused, or never answered (the station gives up after 10 s).
         let einmal = true;
         d.antwortSetzen((anfrage) => {
           if (!einmal) return 'ok';
           einmal = false;
           this.abgelehnt.add(anfrage.anfrageId);
-          return { ablehnen: TEXT_ABGELEHNT };
+          return art === 'ablehnung' ? { ablehnen: TEXT_ABGELEHNT } : 'nie';
         });
         break;
       }
-      case 'papier': case 'deckel': case 'offline': {
-        const zustand = { papier: 'papier-leer', deckel: 'deckel-offen', offline: 'verweigert' }[art];
+      case 'papier': case 'deckel': case 'offline': case 'haengt': {
+        const zustand = { papier: 'papier-leer', deckel: 'deckel-offen', offline: 'verweigert', haengt: 'haengt' }[art];
         await this.theke.setzeZustand(zustand);
         this.thekeHeilen = async () => {
           await wartenBis(async () => this.theke.verbindungen > this.thekeVerbindungen || this.theke.abfragen > this.thekeAbfragen,
@@ -316,10 +323,11 @@ class Tag {
         };
         break;
       case 'kasseAus':
-      case 'kasse500': {
+      case 'kasse500':
+      case 'kasse401': {
         // Down (or failing) until a finished order waits for it, then back: the queue must catch up.
         if (art === 'kasseAus') await this.tresilo.ausschalten();
-        else this.tresilo.setze({ buchung: 'fehler' });
+        else this.tresilo.setze({ buchung: art === 'kasse500' ? 'fehler' : 'unbekannt' });
         this.kasseHeilen = async () => {
           await wartenBis(async () => (await this.sitzung.skript(
             'return JSON.parse(localStorage.getItem("tresilo-warteschlange") ?? "[]").length')) > 0 || undefined,
@@ -331,12 +339,15 @@ class Tag {
       }
       case 'neustart':
       case 'sigkill': {
-        // A clean quit must keep every job; only a SIGKILL may repeat the one in flight.
+        // A clean quit (SIGTERM, as at a logout) must keep every job; only a SIGKILL may repeat
+        // the one in flight. Ending the WebDriver session alone would kill the program outright.
         if (art === 'sigkill') await this.imFlugMarkieren();
         this.kills += 1;
         const pid = this.pid;
         this.pid = null;
-        if (art === 'sigkill') process.kill(pid, 'SIGKILL');
+        process.kill(pid, art === 'sigkill' ? 'SIGKILL' : 'SIGTERM');
+        await wartenBis(async () => !laeuft(pid) || undefined, { grenzeMs: 15000, was: `das Ende von ${pid}` })
+          .catch(() => this.absturz.push(`Host ${pid} endete nach SIGTERM nicht binnen 15 s`));
         await this.sitzung.beenden();
         await this.starten();
         await this.verbunden();
@@ -467,7 +478,7 @@ test(`ein Tag im Betrieb (Saat ${SAAT}${LANG ? ', lang' : ''})`, { timeout: LANG
   const ohne = (pruefung) => alle.filter(([n, e]) => !pruefung(n, e)).map(([n]) => `#${n}`);
   const stumm = ohne((n, e) => e.gezeigt == null || tag.ton.laut(e.gezeigt, (e.erledigtAm ?? Date.now()) + 500));
   const zuletztLaut = tag.ton.zuletztLaut();
-  const doppelt = angenommen.filter(([n]) => (theke.get(n) ?? 0) > KOPIEN || (kueche.get(n) ?? 0) > 1);
+  const doppeltTheke = angenommen.filter(([n, e]) => (theke.get(n) ?? 0) > KOPIEN && e.thekeImFlug);
   const wachstum = (a, b) => (a && b ? ((b - a) / a) * 100 : null);
   const zeilen = [
     ['Bestellungen gepusht', alle.length, []],
@@ -479,16 +490,18 @@ test(`ein Tag im Betrieb (Saat ${SAAT}${LANG ? ', lang' : ''})`, { timeout: LANG
       zuletztLaut == null || zuletztLaut <= letzte + 2000 ? [] : [`Ton bis ${zuletztLaut - letzte} ms danach`]],
     ['angenommen', angenommen.length, []],
     [`Thekenbons = ${KOPIEN} je Annahme`, angenommen.filter(([n]) => theke.get(n) === KOPIEN).length,
-      angenommen.filter(([n, e]) => (theke.get(n) ?? 0) < KOPIEN || ((theke.get(n) ?? 0) > KOPIEN && !e.beiKill)).map(([n]) => `#${n}`)],
+      angenommen.filter(([n, e]) => (theke.get(n) ?? 0) < KOPIEN || ((theke.get(n) ?? 0) > KOPIEN && !e.thekeImFlug)).map(([n]) => `#${n}`)],
     ['Küchenbons = 1 je Annahme', angenommen.filter(([n]) => kueche.get(n) === 1).length,
-      angenommen.filter(([n, e]) => (kueche.get(n) ?? 0) < 1 || ((kueche.get(n) ?? 0) > 1 && !e.beiKill)).map(([n]) => `#${n}`)],
-    ['Duplikate (nur Auftrag im Flug beim Kill)', doppelt.filter(([, e]) => e.beiKill).length, []],
+      angenommen.filter(([n]) => kueche.get(n) !== 1).map(([n]) => `#${n} (${kueche.get(n) ?? 0}×)`)],
+    ['Thekenbon doppelt (nur TCP-Druck im Flug beim Kill)', doppeltTheke.length, []],
     ['Belege verloren', angenommen.filter(([n]) => (theke.get(n) ?? 0) < KOPIEN || (kueche.get(n) ?? 0) < 1).length, []],
     ['Belege ohne Annahme', [...theke.keys()].filter((n) => !tag.bestellungen.get(n)?.angenommen).length,
       [...theke.keys()].filter((n) => !tag.bestellungen.get(n)?.angenommen).map((n) => `#${n}`)],
     ['erledigt', fertige.length, []],
     ['Kassenbuchungen je Erledigt = 1', fertige.filter((e) => tag.tresilo.gebucht(e.id) === 1).length,
-      alle.filter(([, e]) => e.fertig && tag.tresilo.gebucht(e.id) !== 1).map(([n, e]) => `#${n} (${tag.tresilo.gebucht(e.id)}×)`)],
+      alle.filter(([, e]) => e.fertig && (tag.tresilo.gebucht(e.id) < 1 || (tag.tresilo.gebucht(e.id) > 1 && !e.buchungImFlug)))
+        .map(([n, e]) => `#${n} (${tag.tresilo.gebucht(e.id)}×)`)],
+    ['Buchung doppelt (nur Buchung im Flug beim Kill)', fertige.filter((e) => tag.tresilo.gebucht(e.id) > 1).length, []],
     ['Host-Abstürze außer eingespielten', tag.absturz.length, tag.absturz],
     ['Bedienschritte gescheitert', tag.bedienFehler.length, tag.bedienFehler],
     ['Webprozess kam zurück', tag.webprozessFehler ? 'nein' : 'ja', tag.webprozessFehler ? [tag.webprozessFehler] : []],

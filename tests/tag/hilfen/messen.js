@@ -13,6 +13,16 @@ export function pss(pid) {
   }
 }
 
+/** Whether the process still runs (a zombie waiting for its parent counts as ended). */
+export function laeuft(pid) {
+  try {
+    const stat = readFileSync(`/proc/${pid}/stat`, 'utf8');
+    return stat.slice(stat.lastIndexOf(')') + 2, stat.lastIndexOf(')') + 3) !== 'Z';
+  } catch {
+    return false;
+  }
+}
+
 /** Open file descriptors, or null when the process is gone. */
 export function offeneDateien(pid) {
   try {
