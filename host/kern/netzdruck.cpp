@@ -132,16 +132,40 @@ void altesVerwerfen(int fd) {
     }
 }
 
+struct Statusantwort {
+    std::optional<std::string> problem;
+    bool geantwortet = false;  // any byte came back
+};
+
 // Asks the printer for its state; a printer that does not answer counts as ready.
-std::optional<std::string> statusAbfragen(int fd) {
+Statusantwort statusAbfragen(int fd) {
+    Statusantwort antwort;
     altesVerwerfen(fd);
     if (allesSenden(fd, kAbfrageOfflineUrsache)) {
-        if (auto ursache = offlineUrsache(einByteLesen(fd))) return ursache;
+        auto byte = einByteLesen(fd);
+        antwort.geantwortet = byte.has_value();
+        if ((antwort.problem = offlineUrsache(byte))) return antwort;
     }
     altesVerwerfen(fd);
-    if (!allesSenden(fd, kAbfragePapier)) return std::nullopt;
-    if (papierEnde(einByteLesen(fd))) return "Drucker: Papier ist leer.";
-    return std::nullopt;
+    if (!allesSenden(fd, kAbfragePapier)) return antwort;
+    auto byte = einByteLesen(fd);
+    antwort.geantwortet = antwort.geantwortet || byte.has_value();
+    if (papierEnde(byte)) antwort.problem = "Drucker: Papier ist leer.";
+    return antwort;
+}
+
+// The state as the user reads it: a problem, or silence from a printer that used to answer.
+std::optional<std::string> druckerBereit(int fd, const std::string& host, std::uint16_t port,
+                                         Statusgedaechtnis* gedaechtnis) {
+    auto antwort = statusAbfragen(fd);
+    if (gedaechtnis == nullptr) return antwort.problem;
+    const std::string adresse = adresseText(host, port);
+    if (antwort.geantwortet) {
+        gedaechtnis->geantwortet(adresse);
+    } else if (gedaechtnis->hatGeantwortet(adresse)) {
+        return "Drucker reagiert nicht – eingeschaltet und Kabel eingesteckt?";
+    }
+    return antwort.problem;
 }
 
 // After the last byte: tell the printer we are done and give it a moment to take everything.
@@ -169,17 +193,29 @@ std::optional<std::string> offlineUrsache(std::optional<std::uint8_t> antwort) {
 
 bool papierEnde(std::optional<std::uint8_t> antwort) { return antwort && (*antwort & 0xF3) == 0x72; }
 
-Status netzDrucken(const std::string& host, std::uint16_t port, std::string_view datenBase64) {
-    auto daten = base64Dekodieren(datenBase64);
-    if (!daten) return Fehler{"Ungültige Druckdaten."};
-    return netzDruckenRoh(host, port, *daten);
+void Statusgedaechtnis::geantwortet(const std::string& adresse) {
+    std::lock_guard lock(sperre_);
+    adressen_.insert(adresse);
 }
 
-Status netzDruckenRoh(const std::string& host, std::uint16_t port, std::span<const std::uint8_t> daten) {
+bool Statusgedaechtnis::hatGeantwortet(const std::string& adresse) {
+    std::lock_guard lock(sperre_);
+    return adressen_.contains(adresse);
+}
+
+Status netzDrucken(const std::string& host, std::uint16_t port, std::string_view datenBase64,
+                   Statusgedaechtnis* gedaechtnis) {
+    auto daten = base64Dekodieren(datenBase64);
+    if (!daten) return Fehler{"Ungültige Druckdaten."};
+    return netzDruckenRoh(host, port, *daten, gedaechtnis);
+}
+
+Status netzDruckenRoh(const std::string& host, std::uint16_t port, std::span<const std::uint8_t> daten,
+                      Statusgedaechtnis* gedaechtnis) {
     auto verbindung = verbinden(host, port);
     if (!verbindung) return Fehler{verbindung.fehler()};
     Sockel sockel = std::move(verbindung).wert();
-    if (auto problem = statusAbfragen(sockel.fd())) return Fehler{*problem};
+    if (auto problem = druckerBereit(sockel.fd(), host, port, gedaechtnis)) return Fehler{*problem};
     if (!allesSenden(sockel.fd(), daten)) {
         return Fehler{"Senden an " + adresseText(host, port) + " abgebrochen – Drucker prüfen."};
     }
@@ -187,10 +223,10 @@ Status netzDruckenRoh(const std::string& host, std::uint16_t port, std::span<con
     return erfolg();
 }
 
-Status netzPruefen(const std::string& host, std::uint16_t port) {
+Status netzPruefen(const std::string& host, std::uint16_t port, Statusgedaechtnis* gedaechtnis) {
     auto verbindung = verbinden(host, port);
     if (!verbindung) return Fehler{verbindung.fehler()};
-    if (auto problem = statusAbfragen(verbindung.wert().fd())) return Fehler{*problem};
+    if (auto problem = druckerBereit(verbindung.wert().fd(), host, port, gedaechtnis)) return Fehler{*problem};
     return erfolg();
 }
 

@@ -18,7 +18,7 @@ void Host::befehleEintragen(const Aufruf& aufruf) {
     klangBefehleEintragen(befehle_, alarm_.alarm(), alarm_.lautstaerke(), fenster_);
     fensterBefehleEintragen(befehle_, fenster_, alarm_.alarm(), wachmodus_);
     geheimnisBefehleEintragen(befehle_, geheimnisse_);
-    druckBefehleEintragen(befehle_, uebergaben_);
+    druckBefehleEintragen(befehle_, uebergaben_, druckerAntworten_);
     logoBefehleEintragen(befehle_);
     kasseBefehleEintragen(befehle_);
     autostartBefehleEintragen(befehle_);

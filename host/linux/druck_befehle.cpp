@@ -34,13 +34,14 @@ Antwort spoolerPruefenAusfuehren(const Argumente& argumente) {
 }
 
 // A raw TCP printer keeps no job: the whole exchange is the hand-over.
-Antwort netzDruckenAusfuehren(const Argumente& argumente, Uebergaben& uebergaben) {
+Antwort netzDruckenAusfuehren(const Argumente& argumente, Uebergaben& uebergaben, Statusgedaechtnis& antworten) {
     Uebergaben::Marke marke(uebergaben);
-    return alsAntwort(netzDrucken(argumente.text("host"), argumente.u16("port"), argumente.text("daten")));
+    return alsAntwort(
+        netzDrucken(argumente.text("host"), argumente.u16("port"), argumente.text("daten"), &antworten));
 }
 
-Antwort netzPruefenAusfuehren(const Argumente& argumente) {
-    return alsAntwort(netzPruefen(argumente.text("host"), argumente.u16("port")));
+Antwort netzPruefenAusfuehren(const Argumente& argumente, Statusgedaechtnis& antworten) {
+    return alsAntwort(netzPruefen(argumente.text("host"), argumente.u16("port"), &antworten));
 }
 
 Antwort suchenAusfuehren(const Argumente& argumente) {
@@ -51,7 +52,7 @@ Antwort suchenAusfuehren(const Argumente& argumente) {
 }  // namespace
 
 // Spooler, sockets and the search all wait on devices, so every one runs on the worker pool.
-void druckBefehleEintragen(Befehlsregister& befehle, Uebergaben& uebergaben) {
+void druckBefehleEintragen(Befehlsregister& befehle, Uebergaben& uebergaben, Statusgedaechtnis& antworten) {
     befehle.eintragen({"drucker_liste", {}, Faden::Arbeiter, druckerListeAusfuehren});
     befehle.eintragen(
         {"drucken_windows",
@@ -61,13 +62,13 @@ void druckBefehleEintragen(Befehlsregister& befehle, Uebergaben& uebergaben) {
     befehle.eintragen({"drucken_netz",
                        {{"host", Argtyp::Text}, {"port", Argtyp::U16}, {"daten", Argtyp::Text}},
                        Faden::Arbeiter,
-                       [&uebergaben](const Argumente& a) { return netzDruckenAusfuehren(a, uebergaben); }});
+                       [&uebergaben, &antworten](const Argumente& a) { return netzDruckenAusfuehren(a, uebergaben, antworten); }});
     befehle.eintragen(
         {"drucker_pruefen_windows", {{"name", Argtyp::Text}}, Faden::Arbeiter, spoolerPruefenAusfuehren});
     befehle.eintragen({"drucker_pruefen_netz",
                        {{"host", Argtyp::Text}, {"port", Argtyp::U16}},
                        Faden::Arbeiter,
-                       netzPruefenAusfuehren});
+                       [&antworten](const Argumente& a) { return netzPruefenAusfuehren(a, antworten); }});
     befehle.eintragen({"drucker_suchen", {{"port", Argtyp::U16}}, Faden::Arbeiter, suchenAusfuehren});
 }
 

@@ -14,6 +14,7 @@
 #include "gtk_hauptschleife.hpp"
 #include "hauptfenster.hpp"
 #include "protokoll.hpp"
+#include "netzdruck.hpp"
 #include "tray.hpp"
 #include "uebergaben.hpp"
 #include "wachhalten.hpp"
@@ -54,6 +55,7 @@ private:
 
     // Before the registry: print commands running on workers count in it until the process ends.
     Uebergaben uebergaben_;
+    Statusgedaechtnis druckerAntworten_;
     GtkHauptschleife hauptschleife_;
     Arbeiterpool arbeiter_{4};
     Befehlsregister befehle_{hauptschleife_, arbeiter_, protokollZeile};

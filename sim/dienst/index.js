@@ -9,6 +9,8 @@
  *   dienst.geraetAnlegen(name)      a device key without pairing (tests that start paired)
  *   dienst.bestellungSenden(b)      store an order and push "bestellung"; neueBestellung() makes one up
  *   dienst.statusAendern(id, s)     change an order and push "bestellung.status"
+ *   dienst.vergessen(pruefung)      drop the orders pruefung(b) picks from the list (the day's list
+ *                                   rolling over); the next greeting no longer brings them
  *   dienst.antwortSetzen(regel)     how "status"/"fahrer" requests are answered:
  *                                   'ok' | 'nie' | { ablehnen: 'Text' } | { spaet: ms, dann?: regel }
  *                                   | (nachricht) => one of these
@@ -515,6 +517,13 @@ class SimulierterDienst extends EventEmitter {
       zeilen.set(b.fahrer.id, z);
     }
     return [...zeilen.values()];
+  }
+
+  /** Drops the orders `pruefung` picks from the list; returns their ids. Nothing is pushed. */
+  vergessen(pruefung) {
+    const weg = [...this.bestellungen.values()].filter(pruefung).map((b) => b.id);
+    for (const id of weg) this.bestellungen.delete(id);
+    return weg;
   }
 
   /** Removes the device(s) at the Service: they get "entfernt" and their key stops working. */

@@ -8,7 +8,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFile } from 'node:child_process';
 import { promisify } from 'node:util';
-import { mkdtempSync, writeFileSync, mkdirSync } from 'node:fs';
+import { mkdtempSync, writeFileSync, mkdirSync, readFileSync } from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { sitzungStarten, wartenBis } from '../e2e/hilfen/webdriver.js';
@@ -109,6 +109,13 @@ class Tag {
     this.ablage = mkdtempSync(path.join(os.tmpdir(), 'kellvio-tag-'));
     this.queue = `kueche_${process.pid}`;
     await cups('lpadmin', '-p', this.queue, '-E', '-v', `kellvio-test://127.0.0.1:${this.kueche.port}${this.ablage}`);
+    // Every document the printers take, in the log: a doubled or missing one can be traced.
+    for (const [name, drucker] of [['Theke', this.theke], ['Küche', this.kueche]]) {
+      drucker.on('auftrag', (a) => {
+        const nummern = dokumentLesen(a.bytes).filter((t) => t.art === 'zeile').map((t) => /#(\d+)/.exec(t.text)?.[1]).filter(Boolean);
+        log(`${name} erhielt #${nummern[0] ?? '?'}${a.abgebrochen ? ' (abgebrochen)' : ''}`);
+      });
+    }
     this.ton = tonMithoeren();
     this.dienst.einstellungenSenden({ copies: KOPIEN });
     await this.starten();
@@ -197,7 +204,7 @@ class Tag {
 
   /** Moves one accepted order on to "ERLEDIGT" through its detail pane. */
   async abschliessen() {
-    const offen = [...this.bestellungen.entries()].filter(([, e]) => e.angenommen && !e.fertig);
+    const offen = [...this.bestellungen.entries()].filter(([, e]) => e.angenommen && !e.fertig && !e.vergessen);
     if (offen.length === 0) return;
     const [nummer, eintrag] = this.z.eins(offen);
     // A click on a card that a render replaced the same moment lands on the old one: choose the
@@ -370,10 +377,19 @@ class Tag {
           this.webprozessFehler = `Seite kam nach dem Ende des Webprozesses nicht zurück: ${fehler.message}`;
           log(this.webprozessFehler);
         }
-        const greifbar = await this.sitzung.skript('return document.getElementById("app") != null').catch(() => false);
+        // WebDriver may have lost its hold on the old page: take the window afresh before giving up.
+        const greifen = () => this.sitzung.skript('return document.getElementById("app") != null').catch(() => false);
+        let greifbar = await greifen();
+        if (!greifbar) {
+          const fenster = await this.sitzung.rufen('GET', '/window/handles').catch(() => []);
+          if (fenster[0]) await this.sitzung.rufen('POST', '/window', { handle: fenster[0] }).catch(() => {});
+          greifbar = await greifen();
+          log(`WebDriver greift die Seite ${greifbar ? 'wieder' : 'nicht mehr'}: ${JSON.stringify(fenster)}`);
+        }
         if (!greifbar || this.webprozessFehler) {
-          // Carry on with a fresh program so the rest of the day still counts.
+          // Carry on with a fresh program so the rest of the day still counts; the table shows it.
           log('WebDriver hält die Seite nicht mehr: Programm neu gestartet');
+          this.webprozessNeustart = true;
           this.kills += 1;
           const pid = this.pid;
           this.pid = null;
@@ -398,8 +414,39 @@ class Tag {
     return eintrag;
   }
 
-  messen() {
-    return { host: { pss: pss(this.pid), fds: offeneDateien(this.pid) }, web: { pss: pss(this.webPid), fds: offeneDateien(this.webPid) } };
+  /**
+   * Rolls the Service's list over, as a real one does between days: every order that is no longer
+   * new leaves it, and a reconnect brings the station the short list with its greeting. What the
+   * page then still holds is its own, so the memory figures compare like with like.
+   */
+  async listeUmschlagen() {
+    const weg = new Set(this.dienst.vergessen((b) => b.status !== 'NEU'));
+    for (const e of this.bestellungen.values()) if (weg.has(e.id)) e.vergessen = true;
+    const verbindungen = this.dienst.verbindungsZaehler;
+    this.dienst.abbrechen();
+    await this.dienst.warteAufVerbindung({ ab: verbindungen, zeit: 60000 });
+    await this.verbunden();
+    await this.sitzung.warten(async () => (await this.sitzung.skript(
+      'return document.querySelectorAll("button.karte").length')) === 0 || undefined, { was: 'die leere Liste' });
+  }
+
+  /**
+   * Memory and open files of host and web process once the list has rolled over: the median of
+   * five readings, one per poll, so that one moment of a garbage collection does not decide.
+   */
+  async messen() {
+    await this.listeUmschlagen();
+    const lesungen = [];
+    await wartenBis(async () => {
+      lesungen.push({ host: { pss: pss(this.pid), fds: offeneDateien(this.pid) },
+        web: { pss: pss(this.webPid), fds: offeneDateien(this.webPid) } });
+      return lesungen.length >= 5 || undefined;
+    }, { schrittMs: 500, was: 'fünf Messungen' });
+    const median = (werte) => [...werte].sort((a, b) => a - b)[Math.floor(werte.length / 2)];
+    const wert = (wer, was) => median(lesungen.map((l) => l[wer][was] ?? Number.NaN));
+    const ergebnis = { host: { pss: wert('host', 'pss'), fds: wert('host', 'fds') }, web: { pss: wert('web', 'pss'), fds: wert('web', 'fds') } };
+    log(`Messung: ${JSON.stringify(ergebnis)}`);
+    return ergebnis;
   }
 }
 
@@ -408,6 +455,8 @@ test(`ein Tag im Betrieb (Saat ${SAAT}${LANG ? ', lang' : ''})`, { timeout: LANG
   t.after(async () => {
     tag.ton?.beenden();
     await tag.sitzung?.beenden().catch(() => {});
+    // The kitchen queue's own record (job id and state at its start), for tracing a doubled ticket.
+    log(`CUPS-Ablauf der Küche:\n${readFileSync(path.join(tag.ablage ?? '', 'ablauf'), 'utf8').trim()}`);
     await cups('lpadmin', '-x', tag.queue).catch(() => {});
     await tag.dienst?.close();
     await tag.theke?.close();
@@ -426,7 +475,7 @@ test(`ein Tag im Betrieb (Saat ${SAAT}${LANG ? ', lang' : ''})`, { timeout: LANG
     if (fahrplan.has(i)) {
       const kills = tag.kills;
       await tag.fehlerEinspielen(fahrplan.get(i));
-      if (tag.kills > kills) seitStart = 0;
+      if (tag.kills > kills || NEUSTARTS.has(fahrplan.get(i))) seitStart = 0;
     }
     tag.pushen();
     while (await tag.sitzung.warten(async () => (await tag.popupNummer()) !== null || undefined,
@@ -450,9 +499,11 @@ test(`ein Tag im Betrieb (Saat ${SAAT}${LANG ? ', lang' : ''})`, { timeout: LANG
     if (tag.kasseHeilen) await tag.kasseHeilen().finally(() => (tag.kasseHeilen = null));
     // Warm-up over: the memory and file figures start three orders after the last program start.
     seitStart += 1;
-    if (seitStart === 3) anfang = tag.messen();
+    if (seitStart === 3) anfang = await tag.messen();
+    // The long day rolls the list over now and then, as the Service's list does between days.
+    else if (LANG && i % 150 === 149) await tag.listeUmschlagen();
   }
-  anfang ??= tag.messen();
+  anfang ??= await tag.messen();
 
   // Every accepted order's paper, then silence.
   const angenommen = [...tag.bestellungen.entries()].filter(([, e]) => e.angenommen);
@@ -467,7 +518,8 @@ test(`ein Tag im Betrieb (Saat ${SAAT}${LANG ? ', lang' : ''})`, { timeout: LANG
     { grenzeMs: 120000, was: 'alle Kassenbuchungen' }).catch(() => {});
   const letzte = Math.max(...[...tag.bestellungen.values()].map((e) => e.erledigtAm ?? 0));
   await wartenBis(async () => tag.ton.erreicht(letzte + 2500) || undefined, { grenzeMs: 30000, was: 'die Tonaufnahme' });
-  const ende = tag.messen();
+  const zuletztLaut = tag.ton.zuletztLaut();
+  const ende = await tag.messen();
   tag.lebt();
 
   // --- invariants -------------------------------------------------------------------------------
@@ -477,7 +529,6 @@ test(`ein Tag im Betrieb (Saat ${SAAT}${LANG ? ', lang' : ''})`, { timeout: LANG
   const alle = [...tag.bestellungen.entries()];
   const ohne = (pruefung) => alle.filter(([n, e]) => !pruefung(n, e)).map(([n]) => `#${n}`);
   const stumm = ohne((n, e) => e.gezeigt == null || tag.ton.laut(e.gezeigt, (e.erledigtAm ?? Date.now()) + 500));
-  const zuletztLaut = tag.ton.zuletztLaut();
   const doppeltTheke = angenommen.filter(([n, e]) => (theke.get(n) ?? 0) > KOPIEN && e.thekeImFlug);
   const wachstum = (a, b) => (a && b ? ((b - a) / a) * 100 : null);
   const zeilen = [

@@ -264,6 +264,29 @@ TEST(Netzdruck, druckerDerNieLiestLaeuftInDieSendefrist) {
     EXPECT_GE(dauer, 2 * kEmpfangsfrist + kSendefrist);
 }
 
+// A mute model still gets its receipts; a printer that answered before and now says nothing has
+// hung, and a receipt sent into its buffer would be lost while the station counted it printed.
+TEST(Netzdruck, einVerstummterDruckerBekommtNichtsEinStummesModellSchon) {
+    Statusgedaechtnis gedaechtnis;
+    auto adresse = [](Testdrucker& d) { return "127.0.0.1:" + std::to_string(d.port()); };
+
+    Testdrucker antwortend;
+    ASSERT_TRUE(netzDruckenRoh(kLoopback, antwortend.port(), kBon, &gedaechtnis).ok());
+    EXPECT_TRUE(gedaechtnis.hatGeantwortet(adresse(antwortend)));
+
+    Testdrucker stumm(test::Druckerverhalten::antwortet(std::nullopt, std::nullopt));
+    ASSERT_TRUE(netzDruckenRoh(kLoopback, stumm.port(), kBon, &gedaechtnis).ok());
+    ASSERT_TRUE(stumm.warteAufBeendet(1));
+    EXPECT_EQ(stumm.sitzungen()[0].dokument, kBon);
+    EXPECT_FALSE(gedaechtnis.hatGeantwortet(adresse(stumm)));
+
+    Testdrucker haengt(test::Druckerverhalten::liestNie());
+    gedaechtnis.geantwortet(adresse(haengt));  // it answered before it hung
+    const std::string reagiertNicht = "Drucker reagiert nicht – eingeschaltet und Kabel eingesteckt?";
+    EXPECT_EQ(netzDruckenRoh(kLoopback, haengt.port(), kBon, &gedaechtnis).fehler(), reagiertNicht);
+    EXPECT_EQ(netzPruefen(kLoopback, haengt.port(), &gedaechtnis).fehler(), reagiertNicht);
+}
+
 std::size_t offeneDateien() {
     std::error_code fehler;
     auto eintraege = std::filesystem::directory_iterator("/proc/self/fd", fehler);

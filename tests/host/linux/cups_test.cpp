@@ -16,6 +16,7 @@
 #include "cups_spooler.hpp"
 #include "druck_befehle.hpp"
 #include "druck_testhilfe.hpp"
+#include "netzdruck.hpp"
 #include "uebergaben.hpp"
 
 namespace kellvio {
@@ -326,9 +327,10 @@ TEST_F(CupsDruck, einHaengenderKuechenauftragHaeltDenBonAnDerThekeNichtAuf) {
     kueche.zustand("haengt");
     Warteschleife schleife;
     Uebergaben uebergaben;
+    Statusgedaechtnis druckerAntworten;
     Arbeiterpool arbeiter{1};
     Befehlsregister befehle{schleife, arbeiter};
-    linux::druckBefehleEintragen(befehle, uebergaben);
+    linux::druckBefehleEintragen(befehle, uebergaben, druckerAntworten);
     std::vector<std::string> antworten;
     auto merken = [&](const char* wer) {
         return [&antworten, wer](const Antwort& a) {

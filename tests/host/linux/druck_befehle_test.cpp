@@ -11,6 +11,7 @@
 #include "befehle.hpp"
 #include "druck_befehle.hpp"
 #include "hauptschleife.hpp"
+#include "netzdruck.hpp"
 #include "uebergaben.hpp"
 
 namespace kellvio {
@@ -18,7 +19,7 @@ namespace {
 
 class Druckbefehle : public ::testing::Test {
 protected:
-    void SetUp() override { linux::druckBefehleEintragen(befehle, uebergaben); }
+    void SetUp() override { linux::druckBefehleEintragen(befehle, uebergaben, antworten); }
 
     Antwort rufen(const std::string& name, const Json& argumente) {
         std::optional<Antwort> antwort;
@@ -28,7 +29,8 @@ protected:
     }
 
     Warteschleife schleife;
-    Uebergaben uebergaben;  // outlives the pool whose jobs count in it
+    Uebergaben uebergaben;  // these two outlive the pool whose jobs use them
+    Statusgedaechtnis antworten;
     Arbeiterpool arbeiter{2};
     Befehlsregister befehle{schleife, arbeiter};
 };

@@ -104,3 +104,16 @@ test('the command line prints its address and a pairing code and runs the demo b
     await once(kind, 'exit');
   }
 });
+
+test('forgotten orders leave the list the next greeting brings', async () => {
+  const dienst = await dienstStarten();
+  try {
+    const a = dienst.neueBestellung();
+    const b = dienst.neueBestellung();
+    dienst.statusAendern(a.id, 'ERLEDIGT');
+    assert.deepEqual(dienst.vergessen((x) => x.status === 'ERLEDIGT'), [a.id]);
+    assert.deepEqual(dienst.hallo().bestellungen.map((x) => x.id), [b.id]);
+  } finally {
+    await dienst.close();
+  }
+});
