@@ -226,7 +226,8 @@ Status netzDruckenRoh(const std::string& host, std::uint16_t port, std::span<con
 Status netzPruefen(const std::string& host, std::uint16_t port, Statusgedaechtnis* gedaechtnis) {
     auto verbindung = verbinden(host, port);
     if (!verbindung) return Fehler{verbindung.fehler()};
-    if (auto problem = druckerBereit(verbindung.wert().fd(), host, port, gedaechtnis)) return Fehler{*problem};
+    if (auto problem = druckerBereit(verbindung.wert().fd(), host, port, gedaechtnis))
+        return Fehler{*problem};
     return erfolg();
 }
 

@@ -34,7 +34,8 @@ Antwort spoolerPruefenAusfuehren(const Argumente& argumente) {
 }
 
 // A raw TCP printer keeps no job: the whole exchange is the hand-over.
-Antwort netzDruckenAusfuehren(const Argumente& argumente, Uebergaben& uebergaben, Statusgedaechtnis& antworten) {
+Antwort netzDruckenAusfuehren(const Argumente& argumente, Uebergaben& uebergaben,
+                              Statusgedaechtnis& antworten) {
     Uebergaben::Marke marke(uebergaben);
     return alsAntwort(
         netzDrucken(argumente.text("host"), argumente.u16("port"), argumente.text("daten"), &antworten));
@@ -62,7 +63,9 @@ void druckBefehleEintragen(Befehlsregister& befehle, Uebergaben& uebergaben, Sta
     befehle.eintragen({"drucken_netz",
                        {{"host", Argtyp::Text}, {"port", Argtyp::U16}, {"daten", Argtyp::Text}},
                        Faden::Arbeiter,
-                       [&uebergaben, &antworten](const Argumente& a) { return netzDruckenAusfuehren(a, uebergaben, antworten); }});
+                       [&uebergaben, &antworten](const Argumente& a) {
+                           return netzDruckenAusfuehren(a, uebergaben, antworten);
+                       }});
     befehle.eintragen(
         {"drucker_pruefen_windows", {{"name", Argtyp::Text}}, Faden::Arbeiter, spoolerPruefenAusfuehren});
     befehle.eintragen({"drucker_pruefen_netz",

@@ -17,6 +17,26 @@ constexpr std::chrono::milliseconds beendenWartezeit{3500};
 // ... and this long at most for documents still on their way to a printer.
 constexpr std::chrono::milliseconds uebergabeWartezeit{5000};
 
+// Ends the loop once the page has taken in every answer that was on its way to it: a script
+// evaluated now runs after those answers and after what the page did with them (saving its print
+// queue). Should the page not answer, the loop ends anyway after a second.
+void seiteAbschliessen(GtkApplication* anwendung) {
+    auto beenden = [](gpointer daten) -> gboolean {
+        g_application_quit(G_APPLICATION(daten));
+        return G_SOURCE_REMOVE;
+    };
+    g_timeout_add_full(G_PRIORITY_DEFAULT, 1000, beenden, g_object_ref(anwendung), g_object_unref);
+    Hauptfenster* haupt = hauptfensterFinden();
+    if (haupt == nullptr || haupt->ansicht == nullptr) return;
+    webkit_web_view_evaluate_javascript(
+        haupt->ansicht, "0", -1, nullptr, nullptr, nullptr,
+        +[](GObject* /*quelle*/, GAsyncResult* /*ergebnis*/, gpointer daten) {
+            g_application_quit(G_APPLICATION(daten));
+            g_object_unref(daten);
+        },
+        g_object_ref(anwendung));
+}
+
 GtkWindow* hauptfensterOderNichts() {
     Hauptfenster* haupt = hauptfensterFinden();
     return haupt != nullptr ? haupt->fenster : nullptr;
@@ -62,10 +82,32 @@ std::string Host::starten(GtkApplication* anwendung) {
 }
 
 void Host::beenden(GtkApplication* anwendung) {
+    if (beendetSich_) return;
+    beendetSich_ = true;
     alarm_.stoppenVorDemBeenden(beendenWartezeit);
-    if (!uebergaben_.abwarten(uebergabeWartezeit))
-        protokollZeile("Beenden während ein Druck noch übergeben wird");
-    g_application_quit(G_APPLICATION(anwendung));
+    // The loop keeps running meanwhile, so the answers of finished hand-overs reach the page.
+    // Quiet is when no hand-over shows in two looks in a row: an answer leaves its worker a
+    // moment after the hand-over itself ends.
+    struct Abschied {
+        Host* host;
+        GtkApplication* anwendung;
+        std::chrono::steady_clock::time_point grenze;
+        int ruhig = 0;
+    };
+    g_timeout_add_full(
+        G_PRIORITY_DEFAULT, 20,
+        +[](gpointer daten) -> gboolean {
+            auto& abschied = *static_cast<Abschied*>(daten);
+            const bool frei = abschied.host->uebergaben_.abwarten(std::chrono::milliseconds(0));
+            abschied.ruhig = frei ? abschied.ruhig + 1 : 0;
+            const bool zeitUm = std::chrono::steady_clock::now() > abschied.grenze;
+            if (abschied.ruhig < 2 && !zeitUm) return G_SOURCE_CONTINUE;
+            if (abschied.ruhig == 0) protokollZeile("Beenden während ein Druck noch übergeben wird");
+            seiteAbschliessen(abschied.anwendung);
+            return G_SOURCE_REMOVE;
+        },
+        new Abschied{this, anwendung, std::chrono::steady_clock::now() + uebergabeWartezeit},
+        [](gpointer daten) { delete static_cast<Abschied*>(daten); });
 }
 
 }  // namespace kellvio::linux

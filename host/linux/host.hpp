@@ -13,8 +13,8 @@
 #include "geheimnis_secret.hpp"
 #include "gtk_hauptschleife.hpp"
 #include "hauptfenster.hpp"
-#include "protokoll.hpp"
 #include "netzdruck.hpp"
+#include "protokoll.hpp"
 #include "tray.hpp"
 #include "uebergaben.hpp"
 #include "wachhalten.hpp"
@@ -66,6 +66,7 @@ private:
     AyatanaTray tray_;
     GtkWachmodus wachmodus_;
     Fensteroptionen fensterOptionen_;
+    bool beendetSich_ = false;  // a second "Beenden" (tray and SIGTERM at once) changes nothing
 };
 
 }  // namespace kellvio::linux

@@ -3,12 +3,13 @@
 // and faults are injected between them (dropped and closed connections, silence, refused
 // requests, printer faults, a paused CUPS queue, a restart, a SIGKILL of the host and of the web
 // process). At the end the invariants are checked and printed as a table; any violation fails the
-// run and names the orders involved. KELLVIO_SEED replays a day; KELLVIO_TAG_LANG=1 is the long day.
+// run and names the orders involved. A shorter day runs on the sanitizer build (build-asan) and
+// counts its reports. KELLVIO_SEED replays a day; KELLVIO_TAG_LANG=1 runs the long day alone.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFile } from 'node:child_process';
 import { promisify } from 'node:util';
-import { mkdtempSync, writeFileSync, mkdirSync, readFileSync } from 'node:fs';
+import { mkdtempSync, writeFileSync, mkdirSync, readFileSync, readdirSync, existsSync } from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { sitzungStarten, wartenBis } from '../e2e/hilfen/webdriver.js';
@@ -27,13 +28,23 @@ const NEUSTARTS = new Set(['neustart', 'sigkill', 'webprozess']);
 const TEXT_ABGELEHNT = 'Der Dienst ist gerade beschäftigt.';
 const artefakte = process.env.KELLVIO_ARTEFAKTE ?? path.resolve('tests/artefakte');
 
-// The faults of one day, each at least once; the long day repeats them to the issue's counts.
-const PLAN = LANG
-  ? { bestellungen: 2000, fehler: { abbruch: 40, schliessen4001: 20, schliessen4002: 20, stille: 20, ablehnung: 15, keineAntwort: 5,
-    papier: 8, deckel: 4, offline: 4, haengt: 4, cupsPause: 5, kasseAus: 4, kasse500: 4, kasse401: 2,
-    neustart: 3, sigkill: 2, webprozess: 1 } }
-  : { bestellungen: 24, fehler: { abbruch: 1, schliessen4001: 1, schliessen4002: 1, stille: 1, ablehnung: 1, keineAntwort: 1,
-    papier: 1, haengt: 1, cupsPause: 1, kasseAus: 1, kasse500: 1, kasse401: 1, neustart: 1, sigkill: 1, webprozess: 1 } };
+const buildOrdner = process.env.KELLVIO_BUILD ?? path.resolve('build');
+const asanOrdner = process.env.KELLVIO_BUILD_ASAN ?? path.join(path.dirname(buildOrdner), 'build-asan');
+
+// The days: each fault at least once in the default one; the long day repeats them to the issue's
+// counts; the short day on the sanitizer build counts every sanitizer report.
+const TAGE = {
+  normal: { titel: 'ein Tag im Betrieb', bestellungen: 24, programm: path.join(buildOrdner, 'kellvio'), frist: 540_000,
+    fehler: { abbruch: 1, schliessen4001: 1, schliessen4002: 1, stille: 1, ablehnung: 1, keineAntwort: 1,
+      papier: 1, haengt: 1, cupsPause: 1, kasseAus: 1, kasse500: 1, kasse401: 1, neustart: 1, sigkill: 1, webprozess: 1 } },
+  lang: { titel: 'ein langer Tag im Betrieb', bestellungen: 2000, programm: path.join(buildOrdner, 'kellvio'), frist: 12 * 3600_000,
+    fehler: { abbruch: 40, schliessen4001: 20, schliessen4002: 20, stille: 20, ablehnung: 15, keineAntwort: 5,
+      papier: 8, deckel: 4, offline: 4, haengt: 4, cupsPause: 5, kasseAus: 4, kasse500: 4, kasse401: 2,
+      neustart: 3, sigkill: 2, webprozess: 1 } },
+  asan: { titel: 'ein kurzer Tag auf dem ASan-Build', bestellungen: 10, programm: path.join(asanOrdner, 'kellvio'), frist: 420_000,
+    sanitizer: true,
+    fehler: { abbruch: 1, schliessen4002: 1, papier: 1, haengt: 1, cupsPause: 1, kasse500: 1, neustart: 1, webprozess: 1 } },
+};
 const KASSENCODE = '482915';
 
 /** Calls one operation of the register link in the page, as the settings screen does. */
@@ -87,8 +98,9 @@ async function klicken(sitzung, wert, using = 'css selector') {
 }
 
 class Tag {
-  constructor(t) {
+  constructor(t, art) {
     this.t = t;
+    this.art = art;
     this.z = zufallsquelle(SAAT);
     /** number → {id, gepusht, gezeigt, erledigtAm, aktion, angenommen, fertig, thekeImFlug, buchungImFlug} */
     this.bestellungen = new Map();
@@ -134,10 +146,27 @@ class Tag {
   }
 
   async starten() {
-    this.sitzung = await sitzungStarten();
+    // Sanitizer reports go to files of their own, counted at the end; the day goes on after one.
+    const umgebung = this.art.sanitizer ? {
+      ASAN_OPTIONS: `detect_leaks=0:log_path=${path.join(this.ablage, 'asan')}`,
+      UBSAN_OPTIONS: `print_stacktrace=1:halt_on_error=0:log_path=${path.join(this.ablage, 'ubsan')}`,
+    } : {};
+    this.sitzung = await sitzungStarten({ programm: this.art.programm, umgebung });
     this.pid = this.sitzung.programmPid();
     this.webPid = await wartenBis(async () => webprozess(this.pid), { was: 'der Webprozess' });
     log(`Programm läuft: Host ${this.pid}, Webprozess ${this.webPid}`);
+  }
+
+  /** Ends the program with the signal, waits until it is gone, and starts it again. */
+  async neuStarten(signal) {
+    this.kills += 1;
+    const pid = this.pid;
+    this.pid = null;
+    process.kill(pid, signal);
+    await wartenBis(async () => !laeuft(pid) || undefined, { grenzeMs: 15000, was: `das Ende von ${pid}` })
+      .catch(() => this.absturz.push(`Host ${pid} endete nach ${signal} nicht binnen 15 s`));
+    await this.sitzung.beenden();
+    await this.starten();
   }
 
   async verbunden(grenzeMs = 60000) {
@@ -235,9 +264,9 @@ class Tag {
       const stellen = Array.from({ length: bis - 1 }, (_, i) => i + 1).filter((i) => !plan.has(i));
       return stellen.length > 0 ? this.z.eins(stellen) : null;
     };
-    for (const [art, n] of Object.entries(PLAN.fehler)) {
+    for (const [art, n] of Object.entries(this.art.fehler)) {
       for (let k = 0; k < n; k += 1) {
-        const stelle = frei(NEUSTARTS.has(art) ? Math.floor(PLAN.bestellungen / 2) : PLAN.bestellungen);
+        const stelle = frei(NEUSTARTS.has(art) ? Math.floor(this.art.bestellungen / 2) : this.art.bestellungen);
         if (stelle === null) throw new Error(`zu wenige Bestellungen für ${art}`);
         plan.set(stelle, art);
       }
@@ -345,21 +374,13 @@ class Tag {
         break;
       }
       case 'neustart':
-      case 'sigkill': {
+      case 'sigkill':
         // A clean quit (SIGTERM, as at a logout) must keep every job; only a SIGKILL may repeat
         // the one in flight. Ending the WebDriver session alone would kill the program outright.
         if (art === 'sigkill') await this.imFlugMarkieren();
-        this.kills += 1;
-        const pid = this.pid;
-        this.pid = null;
-        process.kill(pid, art === 'sigkill' ? 'SIGKILL' : 'SIGTERM');
-        await wartenBis(async () => !laeuft(pid) || undefined, { grenzeMs: 15000, was: `das Ende von ${pid}` })
-          .catch(() => this.absturz.push(`Host ${pid} endete nach SIGTERM nicht binnen 15 s`));
-        await this.sitzung.beenden();
-        await this.starten();
+        await this.neuStarten(art === 'sigkill' ? 'SIGKILL' : 'SIGTERM');
         await this.verbunden();
         break;
-      }
       case 'webprozess': {
         // The host must bring the page back by itself: judged by the Service, which sees the
         // station dial in again, not by WebDriver, which may lose its hold on the page.
@@ -387,15 +408,11 @@ class Tag {
           log(`WebDriver greift die Seite ${greifbar ? 'wieder' : 'nicht mehr'}: ${JSON.stringify(fenster)}`);
         }
         if (!greifbar || this.webprozessFehler) {
-          // Carry on with a fresh program so the rest of the day still counts; the table shows it.
+          // Carry on with a cleanly restarted program so the rest of the day still counts; the
+          // table shows it.
           log('WebDriver hält die Seite nicht mehr: Programm neu gestartet');
           this.webprozessNeustart = true;
-          this.kills += 1;
-          const pid = this.pid;
-          this.pid = null;
-          process.kill(pid, 'SIGKILL');
-          await this.sitzung.beenden();
-          await this.starten();
+          await this.neuStarten('SIGTERM');
         }
         await this.verbunden();
         break;
@@ -450,27 +467,39 @@ class Tag {
   }
 }
 
-test(`ein Tag im Betrieb (Saat ${SAAT}${LANG ? ', lang' : ''})`, { timeout: LANG ? 6 * 3600_000 : 540_000 }, async (t) => {
-  const tag = new Tag(t);
+/** Sanitizer reports the program wrote during the day: the first line of each. */
+function sanitizerBerichte(ordner) {
+  return readdirSync(ordner).filter((n) => /^(asan|ubsan)\./.test(n))
+    .map((n) => `${n}: ${readFileSync(path.join(ordner, n), 'utf8').split('\n').find((z) => /ERROR|runtime error/.test(z)) ?? '?'}`);
+}
+
+async function tagLaufen(t, schluessel) {
+  const art = TAGE[schluessel];
+  protokoll.length = 0;
+  const tag = new Tag(t, art);
   t.after(async () => {
     tag.ton?.beenden();
     await tag.sitzung?.beenden().catch(() => {});
     // The kitchen queue's own record (job id and state at its start), for tracing a doubled ticket.
-    log(`CUPS-Ablauf der Küche:\n${readFileSync(path.join(tag.ablage ?? '', 'ablauf'), 'utf8').trim()}`);
+    try {
+      log(`CUPS-Ablauf der Küche:\n${readFileSync(path.join(tag.ablage, 'ablauf'), 'utf8').trim()}`);
+    } catch {
+      log('CUPS-Ablauf der Küche: keiner');
+    }
     await cups('lpadmin', '-x', tag.queue).catch(() => {});
     await tag.dienst?.close();
     await tag.theke?.close();
     await tag.kueche?.close();
     await tag.tresilo?.close();
     mkdirSync(artefakte, { recursive: true });
-    writeFileSync(path.join(artefakte, 'tag-protokoll.txt'), protokoll.join('\n') + '\n');
+    writeFileSync(path.join(artefakte, `tag-${schluessel}-protokoll.txt`), protokoll.join('\n') + '\n');
   });
   await tag.aufbauen();
 
   const fahrplan = tag.fahrplan();
   let anfang = null;
   let seitStart = 0;
-  for (let i = 0; i < PLAN.bestellungen; i += 1) {
+  for (let i = 0; i < art.bestellungen; i += 1) {
     tag.lebt();
     if (fahrplan.has(i)) {
       const kills = tag.kills;
@@ -501,7 +530,7 @@ test(`ein Tag im Betrieb (Saat ${SAAT}${LANG ? ', lang' : ''})`, { timeout: LANG
     seitStart += 1;
     if (seitStart === 3) anfang = await tag.messen();
     // The long day rolls the list over now and then, as the Service's list does between days.
-    else if (LANG && i % 150 === 149) await tag.listeUmschlagen();
+    else if (schluessel === 'lang' && i % 150 === 149) await tag.listeUmschlagen();
   }
   anfang ??= await tag.messen();
 
@@ -555,9 +584,15 @@ test(`ein Tag im Betrieb (Saat ${SAAT}${LANG ? ', lang' : ''})`, { timeout: LANG
     ['Buchung doppelt (nur Buchung im Flug beim Kill)', fertige.filter((e) => tag.tresilo.gebucht(e.id) > 1).length, []],
     ['Host-Abstürze außer eingespielten', tag.absturz.length, tag.absturz],
     ['Bedienschritte gescheitert', tag.bedienFehler.length, tag.bedienFehler],
-    ['Webprozess kam zurück', tag.webprozessFehler ? 'nein' : 'ja', tag.webprozessFehler ? [tag.webprozessFehler] : []],
+    ['Webprozess kam zurück', `${tag.webprozessFehler ? 'nein' : 'ja'}${tag.webprozessNeustart ? ' (WebDriver verlor die Seite: Programm neu gestartet)' : ''}`,
+      tag.webprozessFehler ? [tag.webprozessFehler] : []],
   ];
-  for (const [was, a, b] of [['PSS Host KiB', anfang.host.pss, ende.host.pss], ['fds Host', anfang.host.fds, ende.host.fds],
+  if (art.sanitizer) {
+    const berichte = sanitizerBerichte(tag.ablage);
+    zeilen.push(['Sanitizer-Berichte', berichte.length, berichte]);
+  }
+  // Under a sanitizer memory is shadowed and quarantined: its figures say nothing about growth.
+  for (const [was, a, b] of art.sanitizer ? [] : [['PSS Host KiB', anfang.host.pss, ende.host.pss], ['fds Host', anfang.host.fds, ende.host.fds],
     ['PSS Webprozess KiB', anfang.web.pss, ende.web.pss], ['fds Webprozess', anfang.web.fds, ende.web.fds]]) {
     const w = wachstum(a, b);
     zeilen.push([`${was} (nach Aufwärmen → Ende)`, `${a} → ${b} (${w == null ? '?' : w.toFixed(1)} %)`,
@@ -567,8 +602,14 @@ test(`ein Tag im Betrieb (Saat ${SAAT}${LANG ? ', lang' : ''})`, { timeout: LANG
 
   const tabelle = zeilen.map(([was, wert, verstoesse]) =>
     `${verstoesse.length ? '✗' : '✓'} ${was.padEnd(46)} ${String(wert)}${verstoesse.length ? `  ← ${verstoesse.join(' ')}` : ''}`).join('\n');
-  console.log(`\nInvarianten des Tages (Saat ${SAAT}):\n${tabelle}\n`);
-  writeFileSync(path.join(artefakte, 'tag-tabelle.txt'), tabelle + '\n');
+  console.log(`\nInvarianten: ${art.titel} (Saat ${SAAT}):\n${tabelle}\n`);
+  writeFileSync(path.join(artefakte, `tag-${schluessel}-tabelle.txt`), tabelle + '\n');
   const verletzt = zeilen.filter(([, , v]) => v.length > 0);
   assert.deepEqual(verletzt.map(([was, , v]) => `${was}: ${v.join(' ')}`), []);
-});
+}
+
+for (const schluessel of LANG ? ['lang'] : ['normal', 'asan']) {
+  const art = TAGE[schluessel];
+  const fehlt = !existsSync(art.programm) && `${art.programm} fehlt (scripts/test tag baut es)`;
+  test(`${art.titel} (Saat ${SAAT})`, { timeout: art.frist, skip: fehlt }, (t) => tagLaufen(t, schluessel));
+}
