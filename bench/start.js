@@ -3,31 +3,10 @@
 //   - PSS of the host and its WebKit processes after 30 s idle
 //   - CPU time used over 60 s idle (with and without a focused text field)
 // Run inside the test environment:  eval "$(scripts/testenv start)"; node bench/start.js
-import { readFileSync, readdirSync } from 'node:fs';
+import { readFileSync } from 'node:fs';
 import { sitzungStarten } from '../tests/e2e/hilfen/webdriver.js';
+import { cpuMs, nachfahren, pssKiB, startMs } from './hilfen/prozesse.js';
 
-const TAKT = 100;  // USER_HZ: the clock tick of /proc/*/stat on Linux
-const bootZeit = Number(readFileSync('/proc/stat', 'utf8').match(/^btime (\d+)/m)[1]) * 1000;
-
-function statFelder(pid) {
-  const text = readFileSync(`/proc/${pid}/stat`, 'utf8');
-  return text.slice(text.lastIndexOf(')') + 2).split(' ');  // fields from "state" (3rd) on
-}
-const startMs = (pid) => bootZeit + (Number(statFelder(pid)[19]) * 1000) / TAKT;
-const cpuMs = (pid) => ((Number(statFelder(pid)[11]) + Number(statFelder(pid)[12])) * 1000) / TAKT;
-
-function nachfahren(pid) {
-  const alle = [pid];
-  for (let i = 0; i < alle.length; i++) {
-    for (const task of readdirSync(`/proc/${alle[i]}/task`)) {
-      const kinder = readFileSync(`/proc/${alle[i]}/task/${task}/children`, 'utf8').split(' ').filter(Boolean);
-      alle.push(...kinder.map(Number));
-    }
-  }
-  return alle;
-}
-
-const pssKiB = (pid) => Number(readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8').match(/^Pss:\s+(\d+)/m)[1]);
 const warten = (ms) => new Promise((r) => setTimeout(r, ms));
 
 async function ersteHerzschlagZeit() {

@@ -42,6 +42,9 @@ WebKitWebContext* kontextBauen(const Fensteroptionen& optionen) {
         "base-data-directory", daten.c_str(), "base-cache-directory", zwischen.c_str(), nullptr);
     WebKitWebContext* kontext = webkit_web_context_new_with_website_data_manager(verwalter);
     g_object_unref(verwalter);
+    // One small page that never navigates: the page and memory caches of a browser only hold
+    // memory here.
+    webkit_web_context_set_cache_model(kontext, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
     uiSchemaRegistrieren(kontext);
     if (optionen.automation) {
         webkit_web_context_set_automation_allowed(kontext, TRUE);
@@ -64,7 +67,13 @@ void hauptfensterBauen(GtkApplication* anwendung, const Befehlsregister& befehle
                      "is-controlled-by-automation", optionen.automation ? TRUE : FALSE, nullptr));
     g_object_unref(inhalte);
     g_object_unref(kontext);
-    umgehung::zeitgeberDrosselungAusschalten(webkit_web_view_get_settings(ansicht));
+    WebKitSettings* einstellungen = webkit_web_view_get_settings(ansicht);
+    umgehung::zeitgeberDrosselungAusschalten(einstellungen);
+    // Flat pages without 3D or video gain nothing from compositing on the GPU, and a counter PC
+    // without a usable GPU (or a remote display) composites through Mesa's software renderer:
+    // its LLVM and buffers cost the web process about 150 MiB and each repaint of the blinking
+    // caret redraws whole layers. Painting into the window directly keeps both small.
+    webkit_settings_set_hardware_acceleration_policy(einstellungen, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
     seitenschutzEinrichten(ansicht, optionen.startseite);
     brueckeVerbinden(ansicht, befehle);
 
