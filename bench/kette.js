@@ -141,6 +141,9 @@ async function bestelllisteUndKetten(dienst, drucker, cups) {
     const cpu = await baumCpu(sitzung.programmPid(), CPU_MS);
     notieren('CPU 60 s Bestellliste', [cpu.prozent], '< 0,5 %', '%');
     ergebnisse.get('CPU 60 s Bestellliste').teile = cpu.teile;
+    // The same once more, 90 s after loading: WebKit does a one-off round of work about a
+    // minute after a page loaded, which the first span catches and a day at the counter does not.
+    notieren('CPU 60 s Bestellliste, ab 90 s', [(await baumCpu(sitzung.programmPid(), CPU_MS)).prozent], '< 0,5 %', '%');
 
     // (a) push → first audible sample
     const hoerbar = [];
@@ -270,6 +273,7 @@ async function chromiumVergleich(dienst) {
     chromiumNotieren('PSS 30 s Leerlauf, 100 Bestellungen', pss.mib);
     ergebnisse.get('PSS 30 s Leerlauf, 100 Bestellungen').chromiumTeile = pss.teile;
     chromiumNotieren('CPU 60 s Bestellliste', (await baumCpu(kind.pid, CPU_MS)).prozent);
+    chromiumNotieren('CPU 60 s Bestellliste, ab 90 s', (await baumCpu(kind.pid, CPU_MS)).prozent);
     const e = await seite.evaluate(`(${messen})(${RENDER_LAEUFE}, 50)`);
     chromiumNotieren('(e) Rendern 500 Bestellungen inkl. Stil+Layout', median(e.alle));
   } finally {
