@@ -141,8 +141,9 @@ async function bestelllisteUndKetten(dienst, drucker, cups) {
     const cpu = await baumCpu(sitzung.programmPid(), CPU_MS);
     notieren('CPU 60 s Bestellliste', [cpu.prozent], '< 0,5 %', '%');
     ergebnisse.get('CPU 60 s Bestellliste').teile = cpu.teile;
-    // The same once more, 90 s after loading: WebKit does a one-off round of work about a
-    // minute after a page loaded, which the first span catches and a day at the counter does not.
+    // The same once more, from 90 s after loading: about a minute after loading the web process
+    // and the host do a one-off round of work (a few hundred ms, not repeated later), which the
+    // first span catches and a day at the counter does not.
     notieren('CPU 60 s Bestellliste, ab 90 s', [(await baumCpu(sitzung.programmPid(), CPU_MS)).prozent], '< 0,5 %', '%');
 
     // (a) push → first audible sample
