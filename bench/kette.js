@@ -116,7 +116,9 @@ async function kopplungsbildUndRendern() {
   try {
     await sitzung.element('.code-eingabe');
     await warten(5000);  // start-up work done
-    notieren('CPU 60 s Kopplungsbild (Cursor)', [await baumCpu(sitzung.programmPid(), CPU_MS)], '≤ Bestellliste', '%');
+    const cpu = await baumCpu(sitzung.programmPid(), CPU_MS);
+    notieren('CPU 60 s Kopplungsbild (Cursor)', [cpu.prozent], '≤ Bestellliste', '%');
+    ergebnisse.get('CPU 60 s Kopplungsbild (Cursor)').teile = cpu.teile;
     const e = await sitzung.skriptAsync(
       `const fertig = arguments[0]; (${messen})(${RENDER_LAEUFE}, 50).then(fertig, (f) => fertig({fehler: String(f)}));`);
     if (e.fehler) throw new Error(e.fehler);
@@ -136,7 +138,13 @@ async function bestelllisteUndKetten(dienst, drucker, cups) {
     const pss = baumPss(sitzung.programmPid());
     notieren('PSS 30 s Leerlauf, 100 Bestellungen', [pss.mib], '< 200 MiB und < Chromium', 'MiB');
     ergebnisse.get('PSS 30 s Leerlauf, 100 Bestellungen').teile = pss.teile;
-    notieren('CPU 60 s Bestellliste', [await baumCpu(sitzung.programmPid(), CPU_MS)], '< 0,5 %', '%');
+    const cpu = await baumCpu(sitzung.programmPid(), CPU_MS);
+    notieren('CPU 60 s Bestellliste', [cpu.prozent], '< 0,5 %', '%');
+    ergebnisse.get('CPU 60 s Bestellliste').teile = cpu.teile;
+    // The same once more, from 90 s after loading: about a minute after loading the web process
+    // and the host do a one-off round of work (a few hundred ms, not repeated later), which the
+    // first span catches and a day at the counter does not.
+    notieren('CPU 60 s Bestellliste, ab 90 s', [(await baumCpu(sitzung.programmPid(), CPU_MS)).prozent], '< 0,5 %', '%');
 
     // (a) push → first audible sample
     const hoerbar = [];
@@ -199,23 +207,26 @@ async function bestelllisteUndKetten(dienst, drucker, cups) {
 const cupsAuftraege = (ordner) => readdirSync(ordner).filter((d) => /^auftrag-\d+\.bin$/.test(d))
   .sort((x, y) => Number(x.match(/\d+/)[0]) - Number(y.match(/\d+/)[0]));
 
+/** A click that finds the element afresh when a render replaced it between finding and clicking. */
+function klickenNeu(sitzung, css) {
+  return sitzung.warten(async () => (await sitzung.klicken(css), true), { was: css });
+}
+
 /** New order rings, staff click "Annehmen": click → last byte, per run. */
 async function annehmenReihe(sitzung, dienst, ohr, anzahl, letztesByte) {
   const zeiten = [];
   for (let i = 0; i < LAEUFE; i++) {
     await ohr.stille(300);
-    const b = dienst.bestellungSenden(lieferung({ createdAt: new Date().toISOString() }));
-    await sitzung.element('.hinweis-kasten .schnellwahl button');
-    await sitzung.klicken('.hinweis-kasten .schnellwahl button');
+    dienst.bestellungSenden(lieferung({ createdAt: new Date().toISOString() }));
+    await klickenNeu(sitzung, '.hinweis-kasten .schnellwahl button');
     const ab = anzahl();
     await sitzung.skript('window.benchKlick = null; return null;');
-    await sitzung.klicken('.hinweis-kasten .knopf-gruen');
+    await klickenNeu(sitzung, '.hinweis-kasten .knopf-gruen');
     const ende = await letztesByte(ab);
     const klick = await sitzung.skript('return window.benchKlick');
     zeiten.push(ende - klick);
     await sitzung.warten(async () => (await sitzung.skript('return document.querySelector(".popup") == null')) || undefined,
       { was: 'das Ende des Hinweisfensters' });
-    void b;
   }
   return zeiten;
 }
@@ -262,7 +273,8 @@ async function chromiumVergleich(dienst) {
     const pss = baumPss(kind.pid);
     chromiumNotieren('PSS 30 s Leerlauf, 100 Bestellungen', pss.mib);
     ergebnisse.get('PSS 30 s Leerlauf, 100 Bestellungen').chromiumTeile = pss.teile;
-    chromiumNotieren('CPU 60 s Bestellliste', await baumCpu(kind.pid, CPU_MS));
+    chromiumNotieren('CPU 60 s Bestellliste', (await baumCpu(kind.pid, CPU_MS)).prozent);
+    chromiumNotieren('CPU 60 s Bestellliste, ab 90 s', (await baumCpu(kind.pid, CPU_MS)).prozent);
     const e = await seite.evaluate(`(${messen})(${RENDER_LAEUFE}, 50)`);
     chromiumNotieren('(e) Rendern 500 Bestellungen inkl. Stil+Layout', median(e.alle));
   } finally {
@@ -296,8 +308,8 @@ function tabelle() {
   return text.join('\n');
 }
 
-function teileText(teile) {
-  return Object.entries(teile).sort((x, y) => y[1] - x[1]).map(([n, m]) => `${n} ${m.toFixed(0)}`).join(', ');
+function teileText(teile, stellen = 0) {
+  return Object.entries(teile).sort((x, y) => y[1] - x[1]).map(([n, m]) => `${n} ${m.toFixed(stellen)}`).join(', ');
 }
 
 // ---------- the run ----------
@@ -330,4 +342,7 @@ try {
 console.log(tabelle());
 const pss = ergebnisse.get('PSS 30 s Leerlauf, 100 Bestellungen');
 console.log(`PSS kellvio: ${teileText(pss.teile)} MiB; Chromium: ${teileText(pss.chromiumTeile ?? {})} MiB`);
+for (const zeile of ['CPU 60 s Bestellliste', 'CPU 60 s Kopplungsbild (Cursor)']) {
+  console.log(`${zeile}, kellvio je Prozess: ${teileText(ergebnisse.get(zeile).teile, 2)} %`);
+}
 console.log(`Last (1/5/15 min): am Anfang ${lastVorher}, am Ende ${last()}; ${LAEUFE} Läufe je Kette`);

@@ -70,12 +70,13 @@ export function baumPss(pid) {
   return { mib: summe / 1024, teile };
 }
 
-/** CPU time of the whole tree over `ms` as a share of one core, in percent. */
+/** CPU time of the whole tree over `ms` as a share of one core in percent, with each process name's share. */
 export async function baumCpu(pid, ms) {
-  const summe = () => nachfahren(pid).reduce((s, p) => s + cpuMs(p), 0);
-  const vorher = summe();
+  const prozesse = nachfahren(pid).map((p) => ({ p, name: name(p), vorher: cpuMs(p) }));
   await new Promise((r) => setTimeout(r, ms));
-  return ((summe() - vorher) / ms) * 100;
+  const teile = {};
+  for (const { p, name: n, vorher } of prozesse) teile[n] = (teile[n] ?? 0) + ((cpuMs(p) - vorher) / ms) * 100;
+  return { prozent: Object.values(teile).reduce((s, t) => s + t, 0), teile };
 }
 
 export const last = () => loadavg().map((l) => l.toFixed(2)).join(' / ');

@@ -69,11 +69,11 @@ void hauptfensterBauen(GtkApplication* anwendung, const Befehlsregister& befehle
     g_object_unref(kontext);
     WebKitSettings* einstellungen = webkit_web_view_get_settings(ansicht);
     umgehung::zeitgeberDrosselungAusschalten(einstellungen);
-    // Flat pages without 3D or video gain nothing from compositing on the GPU, and a counter PC
-    // without a usable GPU (or a remote display) composites through Mesa's software renderer:
-    // its LLVM and buffers cost the web process about 150 MiB and each repaint of the blinking
-    // caret redraws whole layers. Painting into the window directly keeps both small.
-    webkit_settings_set_hardware_acceleration_policy(einstellungen, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+    // Flat pages without 3D or video gain nothing from GPU compositing, and a PC without a
+    // usable GPU (or a remote display) composites through Mesa's software renderer: that cost the
+    // web process about 150 MiB, and the blinking caret of a text field several percent of a core.
+    webkit_settings_set_hardware_acceleration_policy(einstellungen,
+                                                     WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
     seitenschutzEinrichten(ansicht, optionen.startseite);
     brueckeVerbinden(ansicht, befehle);
 

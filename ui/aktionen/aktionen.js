@@ -170,8 +170,10 @@ export async function bestellungAnnehmen(bestellung) {
     return;
   }
   unbestaetigteAnnahmen.delete(bestellung.id);
-  await alarmAbgleichen();
+  // The stop goes to the host before the receipt; the paper does not wait for its answer.
+  const alarmGestillt = alarmAbgleichen();
   annahmeDrucken(aktuell(bestellung), abholung, minuten);
+  await alarmGestillt;
   neuZeichnen();
 }
 
