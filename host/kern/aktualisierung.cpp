@@ -1,12 +1,23 @@
 #include "aktualisierung.hpp"
 
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#include <share.h>
+#include <sys/stat.h>
+#include <windows.h>
+
+#include <random>
+#else
 #include <fcntl.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <cerrno>
 #include <cstring>
+#include <system_error>
 
 #include "versionsordnung.hpp"
 
@@ -28,42 +39,120 @@ Fehler schreibgeschuetzt(const std::filesystem::path& ordner) {
 
 bool ohneSchreibrecht(int fehler) { return fehler == EACCES || fehler == EPERM || fehler == EROFS; }
 
+#ifdef _WIN32
+
+// mkstemp for a wide path (user folders may carry any character): a random name, created
+// exclusively, binary, not inherited by child processes. Sets errno on failure.
+int zwischendateiAnlegen(const std::filesystem::path& ordner, std::filesystem::path& pfad) {
+    static constexpr char kZeichen[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    std::random_device zufall;
+    for (int versuch = 0; versuch < 100; ++versuch) {
+        std::string name = ".kellvio-update-";
+        for (int i = 0; i < 8; ++i) name += kZeichen[zufall() % (sizeof kZeichen - 1)];
+        pfad = ordner / name;
+        int deskriptor = -1;
+        const errno_t fehler =
+            ::_wsopen_s(&deskriptor, pfad.c_str(), _O_CREAT | _O_EXCL | _O_RDWR | _O_BINARY | _O_NOINHERIT,
+                        _SH_DENYNO, _S_IREAD | _S_IWRITE);
+        if (fehler == 0) return deskriptor;
+        if (fehler != EEXIST) {
+            errno = fehler;
+            return -1;
+        }
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+int dateiSchliessen(int deskriptor) { return ::_close(deskriptor); }
+bool dateiAufPlatte(int deskriptor) { return ::_commit(deskriptor) == 0; }
+bool ausfuehrbarMachen(int) { return true; }  // Windows runs any .exe; there is no execute bit
+
+std::string windowsFehler(const std::string& was) {
+    return was + ": " + std::system_category().message(static_cast<int>(::GetLastError()));
+}
+
+// A running .exe cannot be replaced, only renamed: it is moved aside to "<name>.alt" (an older
+// one there goes), the new file takes its place, and if that fails the old one comes back.
+Status ersetzen(const std::filesystem::path& neu, const std::filesystem::path& programm) {
+    constexpr DWORD kArt = MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH;
+    if (::MoveFileExW(neu.c_str(), programm.c_str(), kArt)) return erfolg();
+    if (::GetLastError() != ERROR_ACCESS_DENIED && ::GetLastError() != ERROR_SHARING_VIOLATION)
+        return Fehler{windowsFehler("Ersetzen")};
+    std::filesystem::path beiseite = programm;
+    beiseite += L".alt";
+    if (!::MoveFileExW(programm.c_str(), beiseite.c_str(), kArt)) return Fehler{windowsFehler("Ersetzen")};
+    if (::MoveFileExW(neu.c_str(), programm.c_str(), kArt)) return erfolg();
+    Fehler fehler{windowsFehler("Ersetzen")};
+    ::MoveFileExW(beiseite.c_str(), programm.c_str(), kArt);
+    return fehler;
+}
+
+#else
+
+int zwischendateiAnlegen(const std::filesystem::path& ordner, std::filesystem::path& pfad) {
+    std::string muster = (ordner / ".kellvio-update-XXXXXX").string();
+    const int deskriptor = ::mkostemp(muster.data(), O_CLOEXEC);
+    pfad = muster;
+    return deskriptor;
+}
+
+int dateiSchliessen(int deskriptor) { return ::close(deskriptor); }
+bool dateiAufPlatte(int deskriptor) { return ::fsync(deskriptor) == 0; }
+bool ausfuehrbarMachen(int deskriptor) { return ::fchmod(deskriptor, 0755) == 0; }
+
+Status ersetzen(const std::filesystem::path& neu, const std::filesystem::path& programm) {
+    if (::rename(neu.c_str(), programm.c_str()) != 0) return Fehler{systemfehler("Ersetzen")};
+    // The rename itself reaches the disk with the folder's entry.
+    int ordner = ::open(programm.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (ordner >= 0) {
+        ::fsync(ordner);
+        ::close(ordner);
+    }
+    return erfolg();
+}
+
+#endif
+
 // Removes the temporary download unless it was renamed over the program.
 class Zwischendatei {
 public:
-    explicit Zwischendatei(const std::filesystem::path& ordner)
-        : pfad_((ordner / ".kellvio-update-XXXXXX").string()) {
-        deskriptor_ = ::mkostemp(pfad_.data(), O_CLOEXEC);
+    explicit Zwischendatei(const std::filesystem::path& ordner) {
+        deskriptor_ = zwischendateiAnlegen(ordner, pfad_);
+        angelegt_ = deskriptor_ >= 0;
     }
     ~Zwischendatei() {
-        if (deskriptor_ < 0) return;
-        ::close(deskriptor_);
-        if (!uebernommen_) ::unlink(pfad_.c_str());
+        if (deskriptor_ >= 0) dateiSchliessen(deskriptor_);
+        if (angelegt_ && !uebernommen_) {
+            std::error_code egal;
+            std::filesystem::remove(pfad_, egal);
+        }
     }
     Zwischendatei(const Zwischendatei&) = delete;
     Zwischendatei& operator=(const Zwischendatei&) = delete;
 
     [[nodiscard]] int deskriptor() const { return deskriptor_; }
-    [[nodiscard]] const std::string& pfad() const { return pfad_; }
+    [[nodiscard]] const std::filesystem::path& pfad() const { return pfad_; }
 
     // Executable like a program, on disk before the rename, then in the program's place.
     Status uebernehmen(const std::filesystem::path& programm) {
-        if (::fchmod(deskriptor_, 0755) != 0) return Fehler{systemfehler("Rechte setzen")};
-        if (::fsync(deskriptor_) != 0) return Fehler{systemfehler("Schreiben auf die Platte")};
-        if (::rename(pfad_.c_str(), programm.c_str()) != 0) return Fehler{systemfehler("Ersetzen")};
+        if (!ausfuehrbarMachen(deskriptor_)) return Fehler{systemfehler("Rechte setzen")};
+        if (!dateiAufPlatte(deskriptor_)) return Fehler{systemfehler("Schreiben auf die Platte")};
+#ifdef _WIN32
+        // Windows does not rename a file that is still open.
+        dateiSchliessen(deskriptor_);
+        deskriptor_ = -1;
+#endif
+        auto ersetzt = ersetzen(pfad_, programm);
+        if (!ersetzt) return ersetzt;
         uebernommen_ = true;
-        // The rename itself reaches the disk with the folder's entry.
-        int ordner = ::open(programm.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (ordner >= 0) {
-            ::fsync(ordner);
-            ::close(ordner);
-        }
         return erfolg();
     }
 
 private:
-    std::string pfad_;
+    std::filesystem::path pfad_;
     int deskriptor_ = -1;
+    bool angelegt_ = false;
     bool uebernommen_ = false;
 };
 
@@ -129,7 +218,11 @@ Status installieren(Abrufer& abrufer, const MinisignSchluessel& schluessel, cons
                     const std::filesystem::path& programm) {
     if (programm.empty()) return Fehler{"Der Pfad des Programms ist unbekannt"};
     auto ordner = programm.parent_path();
+#ifndef _WIN32
+    // On Windows access() sees only the read-only attribute, not the folder's permissions;
+    // there creating the temporary file below is the check.
     if (::access(ordner.c_str(), W_OK) != 0 && ohneSchreibrecht(errno)) return schreibgeschuetzt(ordner);
+#endif
     auto signatur = minisignSignaturLesen(angebot.signatur);
     if (!signatur) return Fehler{signatur.fehler()};
 

@@ -1,31 +1,66 @@
 #pragma once
-// A socket descriptor that is closed exactly once, whatever path a caller takes out.
+// A socket that is closed exactly once, whatever path a caller takes out, and the few socket
+// calls the core makes, the same on POSIX sockets and on Winsock.
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
-#include <optional>
+#include <span>
 
 struct sockaddr;
 
 namespace kellvio {
 
+#ifdef _WIN32
+using SockelGriff = std::uintptr_t;  // Winsock's SOCKET
+#else
+using SockelGriff = int;
+#endif
+// What socket() returns on failure: -1 on POSIX, INVALID_SOCKET (all bits set) on Winsock.
+inline constexpr SockelGriff kKeinSockel = static_cast<SockelGriff>(-1);
+
+// Winsock answers every call with an error until WSAStartup ran in the process. The first call
+// starts it, once for the whole process, and its end at exit is tied to a static object. POSIX
+// sockets need nothing; the call is still made so that both platforms share one code path.
+void netzStarten();
+
 class Sockel {
 public:
     Sockel() = default;
-    explicit Sockel(int fd) : fd_(fd) {}
+    explicit Sockel(SockelGriff fd) : fd_(fd) {}
     ~Sockel();
-    Sockel(Sockel&& anderer) noexcept : fd_(anderer.fd_) { anderer.fd_ = -1; }
+    Sockel(Sockel&& anderer) noexcept : fd_(anderer.fd_) { anderer.fd_ = kKeinSockel; }
     Sockel& operator=(Sockel&& anderer) noexcept;
     Sockel(const Sockel&) = delete;
     Sockel& operator=(const Sockel&) = delete;
 
-    [[nodiscard]] int fd() const { return fd_; }
-    explicit operator bool() const { return fd_ >= 0; }
+    [[nodiscard]] SockelGriff fd() const { return fd_; }
+    explicit operator bool() const { return fd_ != kKeinSockel; }
 
 private:
-    int fd_ = -1;
+    SockelGriff fd_ = kKeinSockel;
 };
 
 // Opens a TCP connection with a time limit. Returns a blocking socket, or an empty one.
 Sockel tcpVerbinden(const sockaddr* ziel, unsigned laenge, std::chrono::milliseconds frist);
+
+// Sends everything, each send waiting at most the send limit (sendefristSetzen). False when the
+// peer is gone or the limit passed; a peer that dropped the connection never ends the process.
+bool allesSenden(SockelGriff fd, std::span<const std::uint8_t> daten);
+
+// Waits up to `frist` for bytes and takes up to puffer.size() of them: their count, 0 at the end
+// of the stream, -1 when the limit passed or the connection failed.
+std::ptrdiff_t empfangen(SockelGriff fd, std::span<std::uint8_t> puffer, std::chrono::milliseconds frist);
+
+// Takes bytes that already arrived, without waiting: their count, or 0 or less when none are there.
+std::ptrdiff_t bereitesEmpfangen(SockelGriff fd, std::span<std::uint8_t> puffer);
+
+// The longest a single send may block; failure leaves the system's default, which only waits longer.
+void sendefristSetzen(SockelGriff fd, std::chrono::milliseconds frist);
+
+// Small writes go out at once (no Nagle delay): a status question must not wait for more data.
+void ohneVerzoegerung(SockelGriff fd);
+
+// Tells the peer that nothing more will come (a half close; reading stays possible).
+void sendeseiteSchliessen(SockelGriff fd);
 
 }  // namespace kellvio

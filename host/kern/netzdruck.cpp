@@ -1,12 +1,6 @@
 #include "netzdruck.hpp"
 
-#include <netdb.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <sys/socket.h>
-
 #include <array>
-#include <cerrno>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -16,6 +10,7 @@
 
 #include "base64.hpp"
 #include "netz_sockel.hpp"
+#include "netz_system.hpp"
 #include "utf8.hpp"
 
 namespace kellvio {
@@ -32,34 +27,11 @@ std::string adresseText(const std::string& host, std::uint16_t port) {
     return auszug(host) + ":" + std::to_string(port);
 }
 
-bool allesSenden(int fd, std::span<const std::uint8_t> daten) {
-    while (!daten.empty()) {
-        // MSG_NOSIGNAL: a printer that drops the connection must give an error, not kill the process.
-        ssize_t gesendet = ::send(fd, daten.data(), daten.size(), MSG_NOSIGNAL);
-        if (gesendet < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        daten = daten.subspan(static_cast<std::size_t>(gesendet));
-    }
-    return true;
-}
-
-std::optional<std::uint8_t> einByteLesen(int fd) {
+std::optional<std::uint8_t> einByteLesen(SockelGriff fd) {
     std::uint8_t byte = 0;
-    while (true) {
-        ssize_t gelesen = ::recv(fd, &byte, 1, 0);
-        if (gelesen == 1) return byte;
-        if (gelesen < 0 && errno == EINTR) continue;
-        return std::nullopt;  // end of stream, receive timeout or error: no answer
-    }
-}
-
-void zeitSetzen(int fd, int option, std::chrono::milliseconds frist) {
-    timeval wert{};
-    wert.tv_sec = static_cast<time_t>(frist.count() / 1000);
-    wert.tv_usec = static_cast<suseconds_t>(frist.count() % 1000 * 1000);
-    ::setsockopt(fd, SOL_SOCKET, option, &wert, sizeof wert);  // failure leaves the default: harmless
+    // End of stream, no answer in time or an error: no answer.
+    if (empfangen(fd, std::span(&byte, 1), kEmpfangsfrist) != 1) return std::nullopt;
+    return byte;
 }
 
 using Adressen = std::unique_ptr<addrinfo, decltype(&::freeaddrinfo)>;
@@ -75,6 +47,7 @@ Adressen namenAufloesen(const std::string& host, std::uint16_t port, std::chrono
         bool verlassen = false;
         addrinfo* ergebnis = nullptr;
     };
+    netzStarten();  // getaddrinfo is a Winsock call too
     auto stand = std::make_shared<Stand>();
     try {
         std::thread([stand, host, port] {
@@ -115,25 +88,23 @@ Ergebnis<Sockel> verbinden(const std::string& host, std::uint16_t port) {
         return Fehler{"Drucker " + adresseText(host, port) +
                       " nicht erreichbar – eingeschaltet und im Netzwerk?"};
     }
-    zeitSetzen(sockel.fd(), SO_SNDTIMEO, kSendefrist);
-    zeitSetzen(sockel.fd(), SO_RCVTIMEO, kEmpfangsfrist);
-    int an = 1;
-    ::setsockopt(sockel.fd(), IPPROTO_TCP, TCP_NODELAY, &an, sizeof an);
+    sendefristSetzen(sockel.fd(), kSendefrist);
+    ohneVerzoegerung(sockel.fd());
     return sockel;
 }
 
 // Drops bytes the printer sent before the next question: a printer that answers with more than
 // one byte (or sends status on its own) would otherwise answer the paper question with the
 // rest of the offline answer, and a ready printer would be reported empty.
-void altesVerwerfen(int fd) {
+void altesVerwerfen(SockelGriff fd) {
     std::array<std::uint8_t, kNachlaufBytes> rest{};
     for (int runde = 0; runde < 1024; ++runde) {
-        if (::recv(fd, rest.data(), rest.size(), MSG_DONTWAIT) <= 0) break;
+        if (bereitesEmpfangen(fd, rest) <= 0) break;
     }
 }
 
 // Asks the printer for its state; a printer that does not answer counts as ready.
-std::optional<std::string> statusAbfragen(int fd) {
+std::optional<std::string> statusAbfragen(SockelGriff fd) {
     altesVerwerfen(fd);
     if (allesSenden(fd, kAbfrageOfflineUrsache)) {
         if (auto ursache = offlineUrsache(einByteLesen(fd))) return ursache;
@@ -146,14 +117,13 @@ std::optional<std::string> statusAbfragen(int fd) {
 
 // After the last byte: tell the printer we are done and give it a moment to take everything.
 void sauberSchliessen(Sockel sockel) {
-    ::shutdown(sockel.fd(), SHUT_WR);
+    sendeseiteSchliessen(sockel.fd());
     std::array<std::uint8_t, kNachlaufBytes> nachlauf{};
-    while (::recv(sockel.fd(), nachlauf.data(), nachlauf.size(), 0) < 0 && errno == EINTR) {
-    }
+    empfangen(sockel.fd(), nachlauf, kEmpfangsfrist);
     // Closing with unread bytes would reset the connection and could drop the document's tail
     // still in the send queue; take whatever else already arrived first.
     for (int runde = 0; runde < 1024; ++runde) {
-        if (::recv(sockel.fd(), nachlauf.data(), nachlauf.size(), MSG_DONTWAIT) <= 0) break;
+        if (bereitesEmpfangen(sockel.fd(), nachlauf) <= 0) break;
     }
 }
 

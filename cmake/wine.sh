@@ -1,0 +1,22 @@
+#!/bin/sh
+# wine.sh <prefix> <program.exe> [args...]: runs a Windows console program under Debian's 64-bit
+# Wine in a throwaway prefix of its own (the build folder's, never ~/.wine). The first call
+# creates the prefix; a lock keeps parallel test starts from creating it twice. No display is
+# needed: the programs are console programs, and the Mono/Gecko installers that would open
+# dialogs are switched off.
+set -eu
+prefix=$1
+shift
+export WINEPREFIX="$prefix" WINEDEBUG="${WINEDEBUG:--all}" WINEDLLOVERRIDES="mscoree,mshtml=" WINEARCH=win64
+wine=/usr/lib/wine/wine64
+mkdir -p "$prefix"
+if [ ! -f "$prefix/system.reg" ]; then
+    (
+        flock 9
+        # Whoever waited for the lock finds the prefix made.
+        if [ ! -f "$prefix/system.reg" ]; then
+            "$wine" wineboot -i >/dev/null 2>&1 || { echo "wine.sh: wineboot in $prefix fehlgeschlagen" >&2; exit 1; }
+        fi
+    ) 9>"$prefix.lock"
+fi
+exec "$wine" "$@"
