@@ -16,7 +16,7 @@
 #include <iterator>
 #include <thread>
 
-#include "base64_kodieren.hpp"
+#include "../kern/base64_kodieren.hpp"
 #include "winspool_spooler.hpp"
 
 namespace kellvio::windows {
