@@ -1,8 +1,12 @@
 // Version order, the manifest, and the install: what may be offered, and that nothing but a
 // verified file ever takes the program's place.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
+
+#ifdef _WIN32
+#include <io.h>
+#else
 #include <unistd.h>
+#endif
 
 #include <cstdlib>
 #include <map>
@@ -109,7 +113,12 @@ public:
         auto inhalt = text(adresse);
         if (!inhalt) return Fehler{inhalt.fehler()};
         const std::string& bytes = inhalt.wert();
-        if (::write(deskriptor, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) {
+#ifdef _WIN32
+        const auto geschrieben = ::_write(deskriptor, bytes.data(), static_cast<unsigned>(bytes.size()));
+#else
+        const auto geschrieben = ::write(deskriptor, bytes.data(), bytes.size());
+#endif
+        if (geschrieben != static_cast<std::remove_const_t<decltype(geschrieben)>>(bytes.size())) {
             return Fehler{"write"};
         }
         return erfolg();
@@ -207,7 +216,9 @@ TEST(Installieren, einOrdnerOhneSchreibrechtVerweistAufDiePaketverwaltung) {
     // Root writes anywhere; the check then runs in a child that gave up root, as a user's program would.
     EXPECT_EXIT(
         {
+#ifndef _WIN32  // left out of the Windows build (cmake/windows.cmake): no permission bits there
             if (::geteuid() == 0 && ::setuid(65534) != 0) std::_Exit(3);
+#endif
             auto ergebnis = i.aktualisierer.installieren("1.1.0");
             bool gemeldet =
                 !ergebnis.ok() &&

@@ -1,6 +1,5 @@
 // The autostart commands' order of steps and failures, against a recording entry.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <fstream>
 

@@ -2,25 +2,21 @@
 // A small HTTP/1.1 server on loopback for tests and benches: answers GET requests per path with a
 // configured status and body, counts requests, and can misbehave on purpose (never answer, stall
 // mid-body, stream without end, or hold answers back until several requests have arrived).
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "test_sockel.hpp"
 
 namespace kellvio::test {
 
@@ -63,18 +59,6 @@ struct HttpAntwort {
 class HttpTestserver {
 public:
     HttpTestserver() {
-        lauscher_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in adresse{};
-        adresse.sin_family = AF_INET;
-        adresse.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t laenge = sizeof adresse;
-        if (lauscher_ < 0 || ::bind(lauscher_, reinterpret_cast<sockaddr*>(&adresse), sizeof adresse) != 0 ||
-            ::listen(lauscher_, 16) != 0 ||
-            ::getsockname(lauscher_, reinterpret_cast<sockaddr*>(&adresse), &laenge) != 0 ||
-            ::pipe2(wecker_.data(), O_CLOEXEC) != 0) {
-            throw std::runtime_error("HttpTestserver: Lauscher nicht möglich");
-        }
-        port_ = ntohs(adresse.sin_port);
         annehmer_ = std::thread([this] { annehmen(); });
     }
 
@@ -82,15 +66,12 @@ public:
         {
             std::lock_guard sperre(sperre_);
             halt_ = true;
-            for (int fd : offen_) ::shutdown(fd, SHUT_RDWR);
+            for (SockelGriff fd : offen_) beideSeitenBeenden(fd);
         }
         signal_.notify_all();
-        (void)!::write(wecker_[1], "x", 1);
+        wecker_.wecken();
         annehmer_.join();
         for (auto& faden : verbindungen_) faden.join();
-        ::close(lauscher_);
-        ::close(wecker_[0]);
-        ::close(wecker_[1]);
     }
 
     HttpTestserver(const HttpTestserver&) = delete;
@@ -101,7 +82,7 @@ public:
         antworten_[pfad] = std::move(antwort);
     }
     [[nodiscard]] std::string url(const std::string& pfad) const {
-        return "http://127.0.0.1:" + std::to_string(port_) + pfad;
+        return "http://127.0.0.1:" + std::to_string(lauscher_.port()) + pfad;
     }
     [[nodiscard]] int anfragen(const std::string& pfad) const {
         std::lock_guard sperre(sperre_);
@@ -117,39 +98,33 @@ public:
 private:
     void annehmen() {
         while (true) {
-            std::array<pollfd, 2> warten{{{lauscher_, POLLIN, 0}, {wecker_[0], POLLIN, 0}}};
-            if (::poll(warten.data(), warten.size(), -1) < 0) continue;
+            std::array<pollfd, 2> warten{{{lauscher_.fd(), POLLIN, 0}, {wecker_.fd(), POLLIN, 0}}};
+            if (pollen(warten.data(), warten.size(), -1) < 0) continue;
             if (warten[1].revents != 0) return;
-            int fd = ::accept4(lauscher_, nullptr, nullptr, SOCK_CLOEXEC);
-            if (fd < 0) continue;
+            auto sockel = std::make_shared<Sockel>(test::annehmen(lauscher_.fd()));
+            if (!*sockel) continue;
             std::lock_guard sperre(sperre_);
-            offen_.push_back(fd);
-            verbindungen_.emplace_back([this, fd] { bedienen(fd); });
+            offen_.push_back(sockel->fd());
+            verbindungen_.emplace_back([this, sockel] { bedienen(sockel->fd()); });
         }
     }
 
-    static std::string anfrageLesen(int fd) {
+    static std::string anfrageLesen(SockelGriff fd) {
         std::string anfrage;
         char puffer[4096];
         while (anfrage.find("\r\n\r\n") == std::string::npos) {
-            ssize_t n = ::recv(fd, puffer, sizeof puffer, 0);
+            const auto n = rohEmpfangen(fd, puffer, sizeof puffer);
             if (n <= 0) return {};
             anfrage.append(puffer, static_cast<std::size_t>(n));
         }
         return anfrage;
     }
 
-    static bool senden(int fd, const std::string& text) {
-        std::size_t gesendet = 0;
-        while (gesendet < text.size()) {
-            ssize_t n = ::send(fd, text.data() + gesendet, text.size() - gesendet, MSG_NOSIGNAL);
-            if (n <= 0) return false;
-            gesendet += static_cast<std::size_t>(n);
-        }
-        return true;
+    static bool senden(SockelGriff fd, const std::string& text) {
+        return rohSenden(fd, text.data(), text.size());
     }
 
-    void bedienen(int fd) {
+    void bedienen(SockelGriff fd) {
         const std::string anfrage = anfrageLesen(fd);
         const auto anfang = anfrage.find(' ');
         const auto ende = anfrage.find(' ', anfang + 1);
@@ -170,10 +145,9 @@ private:
             if (antwort.stumm || antwort.koerperHaengt) signal_.wait(sperre, [this] { return halt_; });
             offen_.erase(std::remove(offen_.begin(), offen_.end(), fd), offen_.end());
         }
-        ::close(fd);
     }
 
-    static void antworten(int fd, const HttpAntwort& antwort) {
+    static void antworten(SockelGriff fd, const HttpAntwort& antwort) {
         if (antwort.stumm) return;
         std::string kopf = "HTTP/1.1 " + std::to_string(antwort.status) + " X\r\nConnection: close\r\n";
         if (antwort.endlosBytes > 0) {
@@ -191,14 +165,13 @@ private:
         senden(fd, kopf + koerper);
     }
 
-    int lauscher_ = -1;
-    std::array<int, 2> wecker_{-1, -1};
-    std::uint16_t port_ = 0;
+    Lauscher lauscher_;
+    Wecker wecker_;
     std::thread annehmer_;
     mutable std::mutex sperre_;
     std::condition_variable signal_;
     std::vector<std::thread> verbindungen_;
-    std::vector<int> offen_;
+    std::vector<SockelGriff> offen_;
     std::map<std::string, HttpAntwort> antworten_;
     std::map<std::string, int> zaehler_;
     int gesamt_ = 0;

@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <sys/socket.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -11,6 +10,7 @@
 
 #include "netz_testdrucker.hpp"
 #include "netzdruck.hpp"
+#include "test_sockel.hpp"
 
 namespace kellvio {
 namespace {
@@ -187,26 +187,13 @@ TEST(Netzdruck, base64WirdVorDemVerbindenGeprueft) {
     EXPECT_EQ(sitzungen[0].dokument, kBon);
 }
 
-// A port on loopback that nobody listens on: bound, never listening.
-std::uint16_t geschlossenerPort(int& fd) {
-    fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in adresse{};
-    adresse.sin_family = AF_INET;
-    adresse.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t laenge = sizeof adresse;
-    EXPECT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&adresse), sizeof adresse), 0);
-    EXPECT_EQ(::getsockname(fd, reinterpret_cast<sockaddr*>(&adresse), &laenge), 0);
-    return ntohs(adresse.sin_port);
-}
-
 TEST(Netzdruck, geschlossenerPortIstNichtErreichbar) {
-    int fd = -1;
-    const std::uint16_t port = geschlossenerPort(fd);
+    const test::Lauscher zu(-1);  // bound, never listening: nobody takes the connection
+    const std::uint16_t port = zu.port();
     const std::string erwartet =
         "Drucker 127.0.0.1:" + std::to_string(port) + " nicht erreichbar – eingeschaltet und im Netzwerk?";
     EXPECT_EQ(netzDruckenRoh(kLoopback, port, kBon).fehler(), erwartet);
     EXPECT_EQ(netzPruefen(kLoopback, port).fehler(), erwartet);
-    ::close(fd);
 }
 
 TEST(Netzdruck, leererOderKaputterHostnameWirdNichtGefunden) {
@@ -217,30 +204,16 @@ TEST(Netzdruck, leererOderKaputterHostnameWirdNichtGefunden) {
 
 TEST(Netzdruck, verbindungOhneAntwortGibtNachDerVerbindungsfristAuf) {
     // A listener with a full accept queue drops further SYNs: the connect neither succeeds nor fails.
-    int lauscher = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in adresse{};
-    adresse.sin_family = AF_INET;
-    adresse.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t laenge = sizeof adresse;
-    ASSERT_EQ(::bind(lauscher, reinterpret_cast<sockaddr*>(&adresse), sizeof adresse), 0);
-    ASSERT_EQ(::listen(lauscher, 0), 0);
-    ::getsockname(lauscher, reinterpret_cast<sockaddr*>(&adresse), &laenge);
-    std::vector<int> fuellung;
-    for (int i = 0; i < 3; ++i) {
-        int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-        (void)::connect(fd, reinterpret_cast<sockaddr*>(&adresse),
-                        sizeof adresse);  // completes in the background
-        fuellung.push_back(fd);
-    }
-    const std::uint16_t port = ntohs(adresse.sin_port);
+    const test::Lauscher lauscher(0);
+    std::vector<Sockel> fuellung;
+    for (int i = 0; i < 3; ++i) fuellung.push_back(test::verbindenImHintergrund(lauscher.port()));
+    const std::uint16_t port = lauscher.port();
     const auto beginn = std::chrono::steady_clock::now();
     auto status = netzPruefen(kLoopback, port);
     const auto dauer = std::chrono::steady_clock::now() - beginn;
     EXPECT_EQ(status.fehler(), "Drucker 127.0.0.1:" + std::to_string(port) +
                                    " nicht erreichbar – eingeschaltet und im Netzwerk?");
     EXPECT_GE(dauer, kVerbindungsfrist) << "gave up before the connect limit";
-    for (int fd : fuellung) ::close(fd);
-    ::close(lauscher);
 }
 
 TEST(Netzdruck, abgebrocheneVerbindungMittenImSendenWirdGemeldet) {
@@ -276,8 +249,8 @@ TEST(Netzdruck, keinSockelBleibtNachErfolgOderFehlerOffen) {
     Testdrucker bereit;
     Testdrucker deckel(test::Druckerverhalten::antwortet(0x16, 0x12));
     Testdrucker abbruch(test::Druckerverhalten::brichtAbNach(1024));
-    int zu = -1;
-    const std::uint16_t geschlossen = geschlossenerPort(zu);
+    const test::Lauscher zu(-1);
+    const std::uint16_t geschlossen = zu.port();
     const std::vector<std::uint8_t> gross(std::size_t{8} * 1024 * 1024, 'x');
     const std::size_t vorher = offeneDateien();
 
@@ -291,7 +264,6 @@ TEST(Netzdruck, keinSockelBleibtNachErfolgOderFehlerOffen) {
     // The printers' own ends of the connections count too: let them close first.
     ASSERT_TRUE(bereit.warteAufBeendet(1) && deckel.warteAufBeendet(2) && abbruch.warteAufBeendet(1));
     EXPECT_EQ(offeneDateien(), vorher);
-    ::close(zu);
 }
 
 }  // namespace

@@ -2,13 +2,6 @@
 // A receipt printer on loopback for tests and benches: answers DLE EOT 2/4 with configured bytes,
 // stores what follows as the document, and can be told to stay silent, never read, or drop the
 // connection halfway through a document.
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <array>
 #include <chrono>
 #include <condition_variable>
@@ -19,6 +12,8 @@
 #include <stdexcept>
 #include <thread>
 #include <vector>
+
+#include "test_sockel.hpp"
 
 namespace kellvio::test {
 
@@ -60,34 +55,18 @@ public:
     };
 
     explicit Testdrucker(Verhalten verhalten = {}) : verhalten_(verhalten) {
-        lauscher_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in adresse{};
-        adresse.sin_family = AF_INET;
-        adresse.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t laenge = sizeof adresse;
-        if (lauscher_ < 0 || ::bind(lauscher_, reinterpret_cast<sockaddr*>(&adresse), sizeof adresse) != 0 ||
-            ::listen(lauscher_, 16) != 0 ||
-            ::getsockname(lauscher_, reinterpret_cast<sockaddr*>(&adresse), &laenge) != 0 ||
-            ::pipe2(wecker_.data(), O_CLOEXEC) != 0) {
-            throw std::runtime_error("Testdrucker: Lauscher nicht möglich");
-        }
-        port_ = ntohs(adresse.sin_port);
         faden_ = std::thread([this] { laufen(); });
     }
 
     ~Testdrucker() {
-        (void)!::write(wecker_[1], "x", 1);
+        wecker_.wecken();
         faden_.join();
-        for (auto& verbindung : verbindungen_) ::close(verbindung.fd);
-        ::close(lauscher_);
-        ::close(wecker_[0]);
-        ::close(wecker_[1]);
     }
 
     Testdrucker(const Testdrucker&) = delete;
     Testdrucker& operator=(const Testdrucker&) = delete;
 
-    [[nodiscard]] std::uint16_t port() const { return port_; }
+    [[nodiscard]] std::uint16_t port() const { return lauscher_.port(); }
 
     std::vector<Sitzung> sitzungen() {
         std::lock_guard lock(sperre_);
@@ -106,7 +85,7 @@ public:
 
 private:
     struct Verbindung {
-        int fd = -1;
+        Sockel sockel;
         std::size_t sitzung = 0;
         std::vector<std::uint8_t> kopf;  // bytes of a status query not yet complete
         bool imDokument = false;
@@ -115,14 +94,14 @@ private:
 
     void laufen() {
         while (true) {
-            std::vector<pollfd> warten{{wecker_[0], POLLIN, 0}, {lauscher_, POLLIN, 0}};
+            std::vector<pollfd> warten{{wecker_.fd(), POLLIN, 0}, {lauscher_.fd(), POLLIN, 0}};
             std::vector<std::size_t> zuordnung;
             for (std::size_t i = 0; i < verbindungen_.size(); ++i) {
                 if (!verbindungen_[i].offen || verhalten_.liestNicht) continue;
-                warten.push_back({verbindungen_[i].fd, POLLIN, 0});
+                warten.push_back({verbindungen_[i].sockel.fd(), POLLIN, 0});
                 zuordnung.push_back(i);
             }
-            if (::poll(warten.data(), warten.size(), -1) < 0) continue;
+            if (pollen(warten.data(), warten.size(), -1) < 0) continue;
             if (warten[0].revents != 0) return;
             if (warten[1].revents & POLLIN) annehmen();
             for (std::size_t j = 0; j < zuordnung.size(); ++j) {
@@ -132,17 +111,17 @@ private:
     }
 
     void annehmen() {
-        int fd = ::accept4(lauscher_, nullptr, nullptr, SOCK_CLOEXEC);
-        if (fd < 0) return;
+        Sockel sockel = test::annehmen(lauscher_.fd());
+        if (!sockel) return;
         std::lock_guard lock(sperre_);
         sitzungen_.emplace_back();
-        verbindungen_.push_back(Verbindung{fd, sitzungen_.size() - 1, {}, false, true});
+        verbindungen_.push_back(Verbindung{std::move(sockel), sitzungen_.size() - 1, {}, false, true});
         signal_.notify_all();
     }
 
     void lesen(Verbindung& verbindung) {
         std::array<std::uint8_t, 65536> puffer{};
-        ssize_t n = ::recv(verbindung.fd, puffer.data(), puffer.size(), 0);
+        const auto n = rohEmpfangen(verbindung.sockel.fd(), puffer.data(), puffer.size());
         std::lock_guard lock(sperre_);
         Sitzung& sitzung = sitzungen_[verbindung.sitzung];
         if (n <= 0) {
@@ -151,11 +130,10 @@ private:
             return;
         }
         sitzung.letztesByte = std::chrono::steady_clock::now();
-        for (ssize_t i = 0; i < n; ++i)
+        for (std::ptrdiff_t i = 0; i < n; ++i)
             byteVerarbeiten(verbindung, sitzung, puffer[static_cast<std::size_t>(i)]);
         if (verhalten_.abbruchNach && sitzung.dokument.size() >= *verhalten_.abbruchNach) {
-            linger hart{1, 0};  // close with a reset, as a printer that is switched off mid-job
-            ::setsockopt(verbindung.fd, SOL_SOCKET, SO_LINGER, &hart, sizeof hart);
+            mitResetSchliessen(verbindung.sockel);
             beenden(verbindung, sitzung);
         }
     }
@@ -180,25 +158,23 @@ private:
         sitzung.abfragen.push_back(n);
         if (verhalten_.antwortBytes) {
             auto bytes = verhalten_.antwortBytes(n);
-            if (!bytes.empty()) ::send(verbindung.fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+            if (!bytes.empty()) rohSenden(verbindung.sockel.fd(), bytes.data(), bytes.size());
             return;
         }
         auto antwort = n == 4 ? verhalten_.eot4 : verhalten_.eot2;
-        if (antwort) ::send(verbindung.fd, &*antwort, 1, MSG_NOSIGNAL);
+        if (antwort) rohSenden(verbindung.sockel.fd(), &*antwort, 1);
     }
 
     void beenden(Verbindung& verbindung, Sitzung& sitzung) {
-        ::close(verbindung.fd);
-        verbindung.fd = -1;
+        verbindung.sockel = Sockel();
         verbindung.offen = false;
         sitzung.beendet = true;
         signal_.notify_all();
     }
 
     Verhalten verhalten_;
-    int lauscher_ = -1;
-    std::array<int, 2> wecker_{-1, -1};
-    std::uint16_t port_ = 0;
+    Lauscher lauscher_;
+    Wecker wecker_;
     std::mutex sperre_;
     std::condition_variable signal_;
     std::vector<Sitzung> sitzungen_;

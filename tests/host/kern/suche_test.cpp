@@ -1,13 +1,14 @@
 #include "suche.hpp"
 
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
 
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <set>
+
+#include "netz_sockel.hpp"
+#include "netz_system.hpp"
 
 namespace kellvio {
 namespace {
@@ -15,6 +16,7 @@ namespace {
 using namespace std::chrono_literals;
 
 std::uint32_t zahl(const char* text) {
+    netzStarten();
     in_addr a{};
     inet_pton(AF_INET, text, &a);
     return ntohl(a.s_addr);

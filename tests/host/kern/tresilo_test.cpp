@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <sys/socket.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -197,9 +196,19 @@ TEST(Tresilo, eineKaputteAntwortIstEinAndererFehlerMitDerBeschreibungDesClients)
 class Umgebungsvariable {
 public:
     Umgebungsvariable(const char* name, const std::string& wert) : name_(name) {
+#ifdef _WIN32
+        ::_putenv_s(name, wert.c_str());
+#else
         ::setenv(name, wert.c_str(), 1);
+#endif
     }
-    ~Umgebungsvariable() { ::unsetenv(name_); }
+    ~Umgebungsvariable() {
+#ifdef _WIN32
+        ::_putenv_s(name_, "");  // an empty value removes the variable
+#else
+        ::unsetenv(name_);
+#endif
+    }
     Umgebungsvariable(const Umgebungsvariable&) = delete;
     Umgebungsvariable& operator=(const Umgebungsvariable&) = delete;
 
