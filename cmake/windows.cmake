@@ -16,7 +16,9 @@ add_executable(windows_tests ${WINDOWS_TESTS})
 target_link_libraries(windows_tests PRIVATE kellvio_windows GTest::gtest_main GTest::gmock)
 target_compile_definitions(windows_tests PRIVATE KELLVIO_QUELLORDNER="${CMAKE_SOURCE_DIR}")
 # Printing through Wine's spooler into the private cupsd needs the queue before Wine starts;
-# the script makes it and runs those tests itself (77: no test environment, skipped).
+# the script makes it and runs those tests itself (77: no test environment, skipped). It runs
+# alone: a Wine process reads the CUPS printers only when no other process of the session holds
+# winspool's loading lock, which every running test program does.
 # The sound tests listen to the one null sink of the test environment: one at a time.
 gtest_discover_tests(windows_tests DISCOVERY_TIMEOUT 60 TEST_FILTER -WinspoolUeberCups.*:KlangUeberWaveOut.*
                      PROPERTIES LABELS windows)
@@ -24,7 +26,7 @@ gtest_discover_tests(windows_tests DISCOVERY_TIMEOUT 60 TEST_FILTER KlangUeberWa
                      PROPERTIES LABELS windows RESOURCE_LOCK null_senke)
 add_test(NAME winspool_cups COMMAND ${CMAKE_SOURCE_DIR}/tests/host/windows/winspool_cups.sh
                                     ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:windows_tests>)
-set_tests_properties(winspool_cups PROPERTIES LABELS windows SKIP_RETURN_CODE 77)
+set_tests_properties(winspool_cups PROPERTIES LABELS windows SKIP_RETURN_CODE 77 RUN_SERIAL ON)
 
 # The receipt over Winsock to the printer simulator: node runs sim/drucker on loopback and starts
 # the probe under Wine (tests/windows/netzdruck.test.js).

@@ -85,7 +85,8 @@ TEST(WinspoolDrucken, einUnbekannterDruckerMitDemGetipptenNamen) {
 }
 
 // The queue comes from the test environment's cupsd (tests/host/windows/winspool_cups.sh makes
-// it before this process starts: Wine reads the CUPS printers only at process start).
+// it before this process starts: Wine reads the CUPS printers only at process start, and only
+// while no other program of its session runs).
 class WinspoolUeberCups : public ::testing::Test {
 protected:
     void SetUp() override {
