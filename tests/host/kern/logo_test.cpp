@@ -236,6 +236,9 @@ struct Schlechtfall {
     const char* fall;
     HttpAntwort antwort;
     std::string text;  // the whole message, or its beginning when it ends in "…"
+    // Short where the limit itself is tested; the endless stream must reach 10 MB first, which a
+    // loaded machine (or Wine) does not always manage in half a second.
+    std::chrono::milliseconds frist{500};
 };
 
 class SchlechteAntwort : public ::testing::TestWithParam<Schlechtfall> {};
@@ -245,7 +248,7 @@ TEST_P(SchlechteAntwort, gibtEinenKlarenTextUndLegtNichtsAb) {
     HttpTestserver server;
     server.setzen("/logo", fall.antwort);
     Logospeicher speicher;
-    const Abrufgrenzen grenzen{500ms, 10 * 1024 * 1024};
+    const Abrufgrenzen grenzen{fall.frist, 10 * 1024 * 1024};
 
     auto erstes = logoLaden(server.url("/logo"), 576, speicher, grenzen);
     auto zweites = logoLaden(server.url("/logo"), 576, speicher, grenzen);
@@ -281,7 +284,7 @@ INSTANTIATE_TEST_SUITE_P(
         Schlechtfall{"riesigAngekuendigt", HttpAntwort::angekuendigt(std::uint64_t{500} * 1024 * 1024),
                      "Logo-Datei ist zu groß (mehr als 10 MB)."},
         Schlechtfall{"endlosOhneLaenge", HttpAntwort::endlos(std::uint64_t{300} * 1024 * 1024),
-                     "Logo-Datei ist zu groß (mehr als 10 MB)."},
+                     "Logo-Datei ist zu groß (mehr als 10 MB).", 30s},
         Schlechtfall{"keineAntwort", HttpAntwort::ohneAntwort(), kNichtGeladen},
         Schlechtfall{"koerperBleibtStehen", HttpAntwort::haengtImKoerper(std::string(1000, 'x')),
                      "Logo-Download abgebrochen: …"}),
