@@ -95,19 +95,28 @@ protected:
         if (name == nullptr || ordner == nullptr) GTEST_SKIP() << "nur unter Wine mit privatem cupsd";
         drucker = name;
         backend = ordner;
+        bisherGedruckt = gedruckteAuftraege().size();
     }
 
-    // The job's bytes once the test backend has printed it, or nothing after 20 s.
-    std::optional<std::vector<std::uint8_t>> gedruckt() const {
+    // The ids of the jobs the test backend has printed, in order.
+    [[nodiscard]] std::vector<std::string> gedruckteAuftraege() const {
+        std::vector<std::string> ids;
+        std::ifstream ablauf(backend / "ablauf");
+        std::string zeile;
+        while (std::getline(ablauf, zeile)) {
+            if (auto leer = zeile.find(" gedruckt"); leer != std::string::npos)
+                ids.push_back(zeile.substr(0, leer));
+        }
+        return ids;
+    }
+
+    // The bytes of the first job this test printed once the backend has them, or nothing after 20 s.
+    [[nodiscard]] std::optional<std::vector<std::uint8_t>> gedruckt() const {
         const auto ende = std::chrono::steady_clock::now() + 20s;
-        while (std::chrono::steady_clock::now() < ende) {
-            std::ifstream ablauf(backend / "ablauf");
-            std::string zeile;
-            while (std::getline(ablauf, zeile)) {
-                auto leer = zeile.find(" gedruckt");
-                if (leer == std::string::npos) continue;
-                std::ifstream datei(backend / ("auftrag-" + zeile.substr(0, leer) + ".bin"),
-                                    std::ios::binary);
+        for (auto ids = gedruckteAuftraege(); std::chrono::steady_clock::now() < ende;
+             ids = gedruckteAuftraege()) {
+            if (ids.size() > bisherGedruckt) {
+                std::ifstream datei(backend / ("auftrag-" + ids[bisherGedruckt] + ".bin"), std::ios::binary);
                 return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(datei), {});
             }
             std::this_thread::sleep_for(50ms);
@@ -117,6 +126,7 @@ protected:
 
     std::string drucker;
     fs::path backend;
+    std::size_t bisherGedruckt = 0;  // jobs of the tests before this one on the same queue
     WinspoolSpooler spooler;
     Echtzeit takt;
 };
@@ -130,6 +140,21 @@ TEST_F(WinspoolUeberCups, jederBytewertKommtAlsRawAuftragBeimBackendAn) {
     ASSERT_TRUE(status.ok()) << status.fehler();
     EXPECT_EQ(gedruckt(), bytes);
     EXPECT_TRUE(spoolerPruefen(spooler, drucker).ok());
+}
+
+// Wine keeps a job in the handle that made it until the document is ended, then hands it to CUPS
+// and forgets it; Windows keeps it in the queue until it is printed.
+TEST_F(WinspoolUeberCups, einAuftragLaeuftBisZurUebergabeUndIstDanachAusWinesWarteschlange) {
+    auto zugang = spooler.oeffnen(drucker);
+    ASSERT_TRUE(zugang);
+    auto auftrag = zugang->auftragAnlegen(std::string(kAuftragsname));
+    ASSERT_TRUE(auftrag);
+    EXPECT_EQ(zugang->auftragLesen(*auftrag).lage, Auftragslage::Laeuft);
+
+    const std::vector<std::uint8_t> bon{0x1B, 0x40, 'k', 'v', '\n'};
+    ASSERT_TRUE(zugang->datenUebergeben(*auftrag, bon));
+    EXPECT_EQ(zugang->auftragLesen(*auftrag).lage, Auftragslage::Verschwunden);
+    EXPECT_EQ(gedruckt(), bon);
 }
 
 TEST_F(WinspoolUeberCups, dieListeZeigtDenDruckerMitAnschlussUndStandard) {
