@@ -59,9 +59,10 @@ public:
     }
 
     std::optional<int> auftragAnlegen(const std::string& titel) override {
-        std::wstring name = breit(titel).value_or(L"kellvio Bon");
+        auto name = breit(titel);
+        if (!name) return std::nullopt;
         std::wstring datentyp = L"RAW";
-        DOC_INFO_1W dokument{name.data(), nullptr, datentyp.data()};
+        DOC_INFO_1W dokument{name->data(), nullptr, datentyp.data()};
         const DWORD auftrag = StartDocPrinterW(handle_.get(), 1, reinterpret_cast<LPBYTE>(&dokument));
         if (auftrag == 0 || auftrag > static_cast<DWORD>(std::numeric_limits<int>::max()))
             return std::nullopt;
