@@ -100,6 +100,31 @@ public:
         return stand;
     }
 
+    // Windows drops a job once it has printed (unless the queue keeps printed documents), so a
+    // match here is mostly a job still waiting; a printed one usually reads as unknown.
+    std::optional<int> auftragSuchen(const std::string& titel) override {
+        auto gesucht = breit(titel);
+        if (!gesucht) return std::nullopt;
+        DWORD noetig = 0;
+        DWORD anzahl = 0;
+        constexpr DWORD kAlle = std::numeric_limits<DWORD>::max();
+        EnumJobsW(handle_.get(), 0, kAlle, 1, nullptr, 0, &noetig, &anzahl);
+        if (noetig == 0) return std::nullopt;
+        Antwortpuffer puffer(noetig);
+        if (!EnumJobsW(handle_.get(), 0, kAlle, 1, puffer.zeiger(), puffer.groesse, &noetig, &anzahl))
+            return std::nullopt;
+        const auto* auftraege = reinterpret_cast<const JOB_INFO_1W*>(puffer.zeiger());
+        std::optional<int> neuester;
+        for (DWORD i = 0; i < anzahl; ++i) {
+            const auto& auftrag = auftraege[i];
+            if (auftrag.pDocument == nullptr || *gesucht != auftrag.pDocument) continue;
+            if (auftrag.JobId > static_cast<DWORD>(std::numeric_limits<int>::max())) continue;
+            const int id = static_cast<int>(auftrag.JobId);
+            if (!neuester || id > *neuester) neuester = id;
+        }
+        return neuester;
+    }
+
     void auftragLoeschen(int auftrag) override {
         SetJobW(handle_.get(), static_cast<DWORD>(auftrag), 0, nullptr, JOB_CONTROL_DELETE);
     }
