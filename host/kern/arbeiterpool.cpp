@@ -11,19 +11,20 @@ Arbeiterpool::Arbeiterpool(std::size_t bereit, std::size_t hoechstens) : hoechst
 }
 
 Arbeiterpool::~Arbeiterpool() {
-    std::vector<std::jthread> faeden;
+    std::vector<std::thread> faeden;
     {
         std::lock_guard lock(sperre_);
+        halt_ = true;
         faeden = std::move(faeden_);
     }
-    for (auto& faden : faeden) faden.request_stop();
     signal_.notify_all();
+    for (auto& faden : faeden) faden.join();
 }
 
 // Caller holds sperre_.
 void Arbeiterpool::fadenStarten() {
     try {
-        faeden_.emplace_back([this](const std::stop_token& halt) { arbeiten(halt); });
+        faeden_.emplace_back([this] { arbeiten(); });
     } catch (const std::system_error&) {
         // Out of threads: the job waits for one of the running ones instead.
     }
@@ -38,15 +39,16 @@ void Arbeiterpool::einreihen(std::function<void()> aufgabe) {
     signal_.notify_one();
 }
 
-void Arbeiterpool::arbeiten(const std::stop_token& halt) {
+void Arbeiterpool::arbeiten() {
     while (true) {
         std::function<void()> aufgabe;
         {
             std::unique_lock lock(sperre_);
             ++wartend_;
-            bool bekommen = signal_.wait(lock, halt, [this] { return !aufgaben_.empty(); });
+            signal_.wait(lock, [this] { return halt_ || !aufgaben_.empty(); });
             --wartend_;
-            if (!bekommen) return;
+            // Jobs still queued at the end run first, as before the pool stopped.
+            if (aufgaben_.empty()) return;
             aufgabe = std::move(aufgaben_.front());
             aufgaben_.pop_front();
         }

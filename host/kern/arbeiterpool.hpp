@@ -25,14 +25,17 @@ public:
 
 private:
     void fadenStarten();
-    void arbeiten(const std::stop_token& halt);
+    void arbeiten();
 
     std::size_t hoechstens_;
     std::mutex sperre_;
-    std::condition_variable_any signal_;
+    // A plain flag under the lock rather than jthread's stop tokens: winpthreads (mingw) lost the
+    // stop wake-up of condition_variable_any now and then, and the pool's end hung in join.
+    std::condition_variable signal_;
     std::deque<std::function<void()>> aufgaben_;
     std::size_t wartend_ = 0;  // threads waiting for a job
-    std::vector<std::jthread> faeden_;
+    bool halt_ = false;
+    std::vector<std::thread> faeden_;
 };
 
 }  // namespace kellvio

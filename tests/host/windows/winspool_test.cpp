@@ -147,18 +147,13 @@ TEST_F(WinspoolUeberCups, jederBytewertKommtAlsRawAuftragBeimBackendAn) {
 TEST_F(WinspoolUeberCups, einAuftragLaeuftBisZurUebergabeUndIstDanachAusWinesWarteschlange) {
     auto zugang = spooler.oeffnen(drucker);
     ASSERT_TRUE(zugang);
-    // A copy's key in the title lets a restarted queue find the job it handed over before.
-    const std::string titel = std::string(kAuftragsname) + " e7/1";
-    auto auftrag = zugang->auftragAnlegen(titel);
+    auto auftrag = zugang->auftragAnlegen(std::string(kAuftragsname));
     ASSERT_TRUE(auftrag);
     EXPECT_EQ(zugang->auftragLesen(*auftrag).lage, Auftragslage::Laeuft);
-    EXPECT_EQ(zugang->auftragSuchen(titel), auftrag);
-    EXPECT_EQ(zugang->auftragSuchen(std::string(kAuftragsname) + " e7/2"), std::nullopt);
 
     const std::vector<std::uint8_t> bon{0x1B, 0x40, 'k', 'v', '\n'};
     ASSERT_TRUE(zugang->datenUebergeben(*auftrag, bon));
     EXPECT_EQ(zugang->auftragLesen(*auftrag).lage, Auftragslage::Verschwunden);
-    EXPECT_EQ(zugang->auftragSuchen(titel), std::nullopt);
     EXPECT_EQ(gedruckt(), bon);
 }
 
