@@ -265,7 +265,9 @@ class Tag {
       const stellen = Array.from({ length: bis - 1 }, (_, i) => i + 1).filter((i) => !plan.has(i));
       return stellen.length > 0 ? this.z.eins(stellen) : null;
     };
-    for (const [art, n] of Object.entries(this.art.fehler)) {
+    // Restarts first: they have the fewer places to go.
+    const arten = Object.entries(this.art.fehler).sort(([a], [b]) => Number(NEUSTARTS.has(b)) - Number(NEUSTARTS.has(a)));
+    for (const [art, n] of arten) {
       for (let k = 0; k < n; k += 1) {
         const stelle = frei(NEUSTARTS.has(art) ? Math.floor(this.art.bestellungen / 4) : this.art.bestellungen);
         if (stelle === null) throw new Error(`zu wenige Bestellungen für ${art}`);
@@ -514,8 +516,11 @@ async function tagLaufen(t, schluessel) {
     tag.lebt();
     if (fahrplan.has(i)) await tag.fehlerEinspielen(fahrplan.get(i));
     tag.pushen();
-    while (await tag.sitzung.warten(async () => (await tag.popupNummer()) !== null || undefined,
-      { grenzeMs: 30000, was: 'das Hinweisfenster' }).then(() => true)) {
+    for (let nummer; (nummer = await tag.sitzung.warten(async () => (await tag.popupNummer()) ?? undefined,
+      { grenzeMs: 30000, was: 'das Hinweisfenster' }));) {
+      // Shown from the moment the pop-up is seen: the alarm must be heard through the pause too.
+      const eintrag = tag.bestellungen.get(nummer);
+      if (eintrag) eintrag.gezeigt ??= Date.now();
       // Staff are not instant: a seeded pause while the alarm rings, then the pop-up.
       await new Promise((fertig) => setTimeout(fertig, tag.z.ganz(800, 3000)));
       if (!(await tag.bedienen()) || (await tag.popupNummer()) === null) break;
