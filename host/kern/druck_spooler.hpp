@@ -59,8 +59,9 @@ public:
     // Hands the whole document over as raw bytes and closes the job's document; false on failure.
     virtual bool datenUebergeben(int auftrag, std::span<const std::uint8_t> daten) = 0;
     virtual Auftragsstand auftragLesen(int auftrag) = 0;
-    // The newest job of this printer, finished ones included, whose title is exactly titel;
-    // nullopt when the spooler keeps none (or could not be asked).
+    // The newest job of this printer, finished ones included, whose title is exactly titel, looked
+    // for among the printer's newest jobs; nullopt when there is none (or the spooler could not
+    // be asked).
     virtual std::optional<int> auftragSuchen(const std::string& titel) = 0;
     // Removes the job from the queue so that it cannot print later by surprise.
     virtual void auftragLoeschen(int auftrag) = 0;

@@ -2,17 +2,19 @@
 
 #include "befehle.hpp"
 #include "tresilo.hpp"
+#include "uebergaben.hpp"
 
 namespace kellvio {
 
-void kasseBefehleEintragen(Befehlsregister& befehle) {
+void kasseBefehleEintragen(Befehlsregister& befehle, Uebergaben& uebergaben) {
     befehle.eintragen({"tresilo_anfrage",
                        {{"adresse", Argtyp::Text},
                         {"pfad", Argtyp::Text},
                         {"schluessel", Argtyp::TextOderNull},
                         {"inhalt", Argtyp::TextOderNull}},
                        Faden::Arbeiter,
-                       [](const Argumente& a) -> Antwort {
+                       [&uebergaben](const Argumente& a) -> Antwort {
+                           Uebergaben::Marke marke(uebergaben);
                            auto antwort =
                                tresiloAnfrage({a.text("adresse"), a.text("pfad"),
                                                a.textOderNull("schluessel"), a.textOderNull("inhalt")});

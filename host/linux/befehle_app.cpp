@@ -20,7 +20,7 @@ void Host::befehleEintragen(const Aufruf& aufruf) {
     geheimnisBefehleEintragen(befehle_, geheimnisse_);
     druckBefehleEintragen(befehle_, uebergaben_, druckerAntworten_);
     logoBefehleEintragen(befehle_);
-    kasseBefehleEintragen(befehle_);
+    kasseBefehleEintragen(befehle_, uebergaben_);
     autostartBefehleEintragen(befehle_);
     aktualisierungBefehleEintragen(befehle_, aufruf.argc, aufruf.argv, fensterOptionen_.automation);
 }

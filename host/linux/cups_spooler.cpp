@@ -2,9 +2,12 @@
 
 #include <cups/cups.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <functional>
+#include <vector>
 
 namespace kellvio::linux {
 
@@ -202,45 +205,55 @@ public:
     }
 
     std::optional<int> auftragSuchen(const std::string& titel) override {
-        static const char* const attribute[] = {"job-id", "job-name"};
+        // cupsd leaves most attributes of a finished job out of a job list once it has put the
+        // job's record aside, the title among them; only a question about the one job brings them
+        // back. So: the queue's job ids, then the newest of them one by one. A copy that lost its
+        // answer in a restart is among the newest, since the restart prints it before anything new.
         Ipp anfrage(ippNewRequest(IPP_OP_GET_JOBS));
         ippAddString(anfrage.get(), IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr,
                      druckerUri(name_).c_str());
         ippAddString(anfrage.get(), IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr,
                      cupsUser());
-        // Finished jobs too: cupsd keeps their record (job history) after the data is gone.
         ippAddString(anfrage.get(), IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "which-jobs", nullptr, "all");
-        ippAddStrings(anfrage.get(), IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
-                      static_cast<int>(std::size(attribute)), nullptr, attribute);
+        ippAddString(anfrage.get(), IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr,
+                     "job-id");
         Ipp antwort(cupsDoRequest(http_.get(), anfrage.release(), "/"));
         if (!antwort || cupsLastError() > IPP_STATUS_OK_EVENTS_COMPLETE) return std::nullopt;
-        // One group per job; a group ends at the separator (no name) or at the next group tag.
-        std::optional<int> neuester;
-        int id = 0;
-        bool passt = false;
-        auto abschliessen = [&] {
-            if (passt && id > 0 && (!neuester || id > *neuester)) neuester = id;
-            id = 0;
-            passt = false;
-        };
-        for (ipp_attribute_t* attr = ippFirstAttribute(antwort.get()); attr != nullptr;
-             attr = ippNextAttribute(antwort.get())) {
-            const char* name = ippGetName(attr);
-            if (name == nullptr || ippGetGroupTag(attr) != IPP_TAG_JOB) {
-                abschliessen();
-                continue;
-            }
-            const std::string_view schluessel(name);
-            if (schluessel == "job-id") id = ippGetInteger(attr, 0);
-            if (schluessel == "job-name") passt = text(attr, 0) == titel;
+        std::vector<int> ids;
+        for (ipp_attribute_t* attr = ippFindAttribute(antwort.get(), "job-id", IPP_TAG_INTEGER);
+             attr != nullptr; attr = ippFindNextAttribute(antwort.get(), "job-id", IPP_TAG_INTEGER)) {
+            ids.push_back(ippGetInteger(attr, 0));
         }
-        abschliessen();
-        return neuester;
+        std::sort(ids.begin(), ids.end(), std::greater<>());
+        if (ids.size() > kSuchtiefe) ids.resize(kSuchtiefe);
+        for (int id : ids) {
+            if (auftragstitelLesen(id) == titel) return id;
+        }
+        return std::nullopt;
     }
 
     void auftragLoeschen(int auftrag) override { cupsCancelJob2(http_.get(), name_.c_str(), auftrag, 0); }
 
 private:
+    // How many of the newest jobs a search looks at.
+    static constexpr std::size_t kSuchtiefe = 20;
+
+    std::optional<std::string> auftragstitelLesen(int auftrag) {
+        Ipp anfrage(ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES));
+        ippAddString(anfrage.get(), IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr,
+                     druckerUri(name_).c_str());
+        ippAddInteger(anfrage.get(), IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", auftrag);
+        ippAddString(anfrage.get(), IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr,
+                     cupsUser());
+        ippAddString(anfrage.get(), IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr,
+                     "job-name");
+        Ipp antwort(cupsDoRequest(http_.get(), anfrage.release(), "/"));
+        if (!antwort || cupsLastError() > IPP_STATUS_OK_EVENTS_COMPLETE) return std::nullopt;
+        ipp_attribute_t* attr = ippFindAttribute(antwort.get(), "job-name", IPP_TAG_NAME);
+        if (attr == nullptr) return std::nullopt;
+        return text(attr, 0);
+    }
+
     Http http_;
     std::string name_;
 };

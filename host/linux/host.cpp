@@ -64,8 +64,8 @@ std::string Host::starten(GtkApplication* anwendung) {
     // The session's end, a shutdown or a service manager ask with SIGTERM: a quit like the
     // tray's, so a raised volume goes back and no receipt is cut off half-sent.
     struct Signal {
-        Host* host;
-        GtkApplication* anwendung;
+        Host* host = nullptr;
+        GtkApplication* anwendung = nullptr;
     };
     g_unix_signal_add_full(
         G_PRIORITY_DEFAULT, SIGTERM,
@@ -89,8 +89,8 @@ void Host::beenden(GtkApplication* anwendung) {
     // Quiet is when no hand-over shows in two looks in a row: an answer leaves its worker a
     // moment after the hand-over itself ends.
     struct Abschied {
-        Host* host;
-        GtkApplication* anwendung;
+        Host* host = nullptr;
+        GtkApplication* anwendung = nullptr;
         std::chrono::steady_clock::time_point grenze;
         int ruhig = 0;
     };

@@ -44,6 +44,11 @@ bool AyatanaTray::bauen(TrayAktionen aktionen) {
     if (!trayBilderSchreiben(ordner)) return false;
     aktionen_ = std::move(aktionen);
 
+    // Without a tray host, the library shows a GtkStatusIcon instead and looks for our folder in
+    // GTK's icon search path with a loop that, when the folder is missing, reads past the end of
+    // that list (a sanitizer build stops there). Put it there first, as the library would: the
+    // loop then finds it and ends.
+    gtk_icon_theme_append_search_path(gtk_icon_theme_get_default(), ordner.c_str());
     icon_ = app_indicator_new_with_path("haupt", trayBildName(TrayBild::Getrennt),
                                         APP_INDICATOR_CATEGORY_APPLICATION_STATUS, ordner.c_str());
     if (icon_ == nullptr) return false;

@@ -90,7 +90,9 @@ describe('Startadressen (--dienst, --drucker)', () => {
       const programm = programmStarten([option, adresse]);
       assert.deepEqual(await programm.ende, { code: 2, signal: null }, programm.stderr);
       assert.match(programm.stderr, new RegExp(`kellvio startet nicht: ${option} „${adresse}“ abgelehnt: .*nur Adressen auf diesem PC`));
-      assert.deepEqual(await fenster('kellvio'), [], 'es entsteht kein Fenster');
+      // Only shown windows count: GDK's hidden client-leader window, named after the program,
+      // can outlive the process by a moment until the X server has taken in its disconnect.
+      assert.deepEqual(await fenster('kellvio', { sichtbar: true }), [], 'es entsteht kein Fenster');
     }
   });
 });

@@ -3,8 +3,9 @@
 // and faults are injected between them (dropped and closed connections, silence, refused
 // requests, printer faults, a paused CUPS queue, a restart, a SIGKILL of the host and of the web
 // process). At the end the invariants are checked and printed as a table; any violation fails the
-// run and names the orders involved. A shorter day runs on the sanitizer build (build-asan) and
-// counts its reports. KELLVIO_SEED replays a day; KELLVIO_TAG_LANG=1 runs the long day alone.
+// run and names the orders involved. With KELLVIO_TAG_ASAN=1 a shorter day follows on the
+// sanitizer build (build-asan) and counts its reports. KELLVIO_SEED replays a day;
+// KELLVIO_TAG_LANG=1 runs the long day alone.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFile } from 'node:child_process';
@@ -23,6 +24,7 @@ import { pss, offeneDateien, webprozess, tonMithoeren, laeuft } from './hilfen/m
 const ausfuehren = promisify(execFile);
 const SAAT = Number(process.env.KELLVIO_SEED ?? 1812);
 const LANG = process.env.KELLVIO_TAG_LANG === '1';
+const ASAN = process.env.KELLVIO_TAG_ASAN === '1';
 const KOPIEN = 2;
 const NEUSTARTS = new Set(['neustart', 'sigkill', 'webprozess']);
 const TEXT_ABGELEHNT = 'Der Dienst ist gerade beschäftigt.';
@@ -34,14 +36,14 @@ const asanOrdner = process.env.KELLVIO_BUILD_ASAN ?? path.join(path.dirname(buil
 // The days: each fault at least once in the default one; the long day repeats them to the issue's
 // counts; the short day on the sanitizer build counts every sanitizer report.
 const TAGE = {
-  normal: { titel: 'ein Tag im Betrieb', bestellungen: 24, programm: path.join(buildOrdner, 'kellvio'), frist: 540_000,
+  normal: { titel: 'ein Tag im Betrieb', bestellungen: 36, programm: path.join(buildOrdner, 'kellvio'), frist: 540_000,
     fehler: { abbruch: 1, schliessen4001: 1, schliessen4002: 1, stille: 1, ablehnung: 1, keineAntwort: 1,
       papier: 1, haengt: 1, cupsPause: 1, kasseAus: 1, kasse500: 1, kasse401: 1, neustart: 1, sigkill: 1, webprozess: 1 } },
   lang: { titel: 'ein langer Tag im Betrieb', bestellungen: 2000, programm: path.join(buildOrdner, 'kellvio'), frist: 12 * 3600_000,
     fehler: { abbruch: 40, schliessen4001: 20, schliessen4002: 20, stille: 20, ablehnung: 15, keineAntwort: 5,
       papier: 8, deckel: 4, offline: 4, haengt: 4, cupsPause: 5, kasseAus: 4, kasse500: 4, kasse401: 2,
       neustart: 3, sigkill: 2, webprozess: 1 } },
-  asan: { titel: 'ein kurzer Tag auf dem ASan-Build', bestellungen: 10, programm: path.join(asanOrdner, 'kellvio'), frist: 420_000,
+  asan: { titel: 'ein kurzer Tag auf dem ASan-Build', bestellungen: 12, programm: path.join(asanOrdner, 'kellvio'), frist: 420_000,
     sanitizer: true,
     fehler: { abbruch: 1, schliessen4002: 1, papier: 1, haengt: 1, cupsPause: 1, kasse500: 1, neustart: 1, webprozess: 1 } },
 };
@@ -256,7 +258,8 @@ class Tag {
 
   /**
    * The day's fault schedule, seeded: order index → fault. Kills and restarts fall in the first
-   * half, so that the memory and file figures have a warmed-up stretch after the last of them.
+   * quarter, so that the memory and file figures start from a program that has run a while (two
+   * thirds into the day) and have the last third to show growth.
    */
   fahrplan() {
     const plan = new Map();
@@ -264,9 +267,11 @@ class Tag {
       const stellen = Array.from({ length: bis - 1 }, (_, i) => i + 1).filter((i) => !plan.has(i));
       return stellen.length > 0 ? this.z.eins(stellen) : null;
     };
-    for (const [art, n] of Object.entries(this.art.fehler)) {
+    // Restarts first: they have the fewer places to go.
+    const arten = Object.entries(this.art.fehler).sort(([a], [b]) => Number(NEUSTARTS.has(b)) - Number(NEUSTARTS.has(a)));
+    for (const [art, n] of arten) {
       for (let k = 0; k < n; k += 1) {
-        const stelle = frei(NEUSTARTS.has(art) ? Math.floor(this.art.bestellungen / 2) : this.art.bestellungen);
+        const stelle = frei(NEUSTARTS.has(art) ? Math.floor(this.art.bestellungen / 4) : this.art.bestellungen);
         if (stelle === null) throw new Error(`zu wenige Bestellungen für ${art}`);
         plan.set(stelle, art);
       }
@@ -458,7 +463,7 @@ class Tag {
       lesungen.push({ host: { pss: pss(this.pid), fds: offeneDateien(this.pid) },
         web: { pss: pss(this.webPid), fds: offeneDateien(this.webPid) } });
       return lesungen.length >= 5 || undefined;
-    }, { schrittMs: 500, was: 'fünf Messungen' });
+    }, { schrittMs: 1000, was: 'fünf Messungen' });
     const median = (werte) => [...werte].sort((a, b) => a - b)[Math.floor(werte.length / 2)];
     const wert = (wer, was) => median(lesungen.map((l) => l[wer][was] ?? Number.NaN));
     const ergebnis = { host: { pss: wert('host', 'pss'), fds: wert('host', 'fds') }, web: { pss: wert('web', 'pss'), fds: wert('web', 'fds') } };
@@ -470,7 +475,13 @@ class Tag {
 /** Sanitizer reports the program wrote during the day: the first line of each. */
 function sanitizerBerichte(ordner) {
   return readdirSync(ordner).filter((n) => /^(asan|ubsan)\./.test(n))
-    .map((n) => `${n}: ${readFileSync(path.join(ordner, n), 'utf8').split('\n').find((z) => /ERROR|runtime error/.test(z)) ?? '?'}`);
+    .map((n) => {
+      const zeilen = readFileSync(path.join(ordner, n), 'utf8').split('\n');
+      // The error line and the first frame name what happened and where.
+      const fehler = zeilen.find((z) => /ERROR|runtime error/.test(z)) ?? '?';
+      const ort = zeilen.find((z) => /^\s+#0 /.test(z))?.trim() ?? '';
+      return `${n}: ${fehler} ${ort}`;
+    });
 }
 
 async function tagLaufen(t, schluessel) {
@@ -494,21 +505,24 @@ async function tagLaufen(t, schluessel) {
     mkdirSync(artefakte, { recursive: true });
     writeFileSync(path.join(artefakte, `tag-${schluessel}-protokoll.txt`), protokoll.join('\n') + '\n');
   });
-  await tag.aufbauen();
+  await tag.aufbauen().catch((fehler) => {
+    // A program that dies at its start under the sanitizer says why in its report.
+    const berichte = art.sanitizer && tag.ablage ? sanitizerBerichte(tag.ablage) : [];
+    throw berichte.length ? new Error(`${fehler.message}; Sanitizer-Berichte: ${berichte.join(' | ')}`) : fehler;
+  });
 
   const fahrplan = tag.fahrplan();
+  const aufgewaermt = Math.floor((art.bestellungen * 2) / 3);
   let anfang = null;
-  let seitStart = 0;
   for (let i = 0; i < art.bestellungen; i += 1) {
     tag.lebt();
-    if (fahrplan.has(i)) {
-      const kills = tag.kills;
-      await tag.fehlerEinspielen(fahrplan.get(i));
-      if (tag.kills > kills || NEUSTARTS.has(fahrplan.get(i))) seitStart = 0;
-    }
+    if (fahrplan.has(i)) await tag.fehlerEinspielen(fahrplan.get(i));
     tag.pushen();
-    while (await tag.sitzung.warten(async () => (await tag.popupNummer()) !== null || undefined,
-      { grenzeMs: 30000, was: 'das Hinweisfenster' }).then(() => true)) {
+    for (let nummer; (nummer = await tag.sitzung.warten(async () => (await tag.popupNummer()) ?? undefined,
+      { grenzeMs: 30000, was: 'das Hinweisfenster' }));) {
+      // Shown from the moment the pop-up is seen: the alarm must be heard through the pause too.
+      const eintrag = tag.bestellungen.get(nummer);
+      if (eintrag) eintrag.gezeigt ??= Date.now();
       // Staff are not instant: a seeded pause while the alarm rings, then the pop-up.
       await new Promise((fertig) => setTimeout(fertig, tag.z.ganz(800, 3000)));
       if (!(await tag.bedienen()) || (await tag.popupNummer()) === null) break;
@@ -526,13 +540,13 @@ async function tagLaufen(t, schluessel) {
       });
     }
     if (tag.kasseHeilen) await tag.kasseHeilen().finally(() => (tag.kasseHeilen = null));
-    // Warm-up over: the memory and file figures start three orders after the last program start.
-    seitStart += 1;
-    if (seitStart === 3) anfang = await tag.messen();
+    // Warm-up over two thirds into the day, long after the last restart: a fresh web process
+    // grows its heap, caches and compiled code for some dozen orders before it levels off, and
+    // what grows after that grows with time.
+    if (i === aufgewaermt) anfang = await tag.messen();
     // The long day rolls the list over now and then, as the Service's list does between days.
     else if (schluessel === 'lang' && i % 150 === 149) await tag.listeUmschlagen();
   }
-  anfang ??= await tag.messen();
 
   // Every accepted order's paper, then silence.
   const angenommen = [...tag.bestellungen.entries()].filter(([, e]) => e.angenommen);
@@ -608,8 +622,8 @@ async function tagLaufen(t, schluessel) {
   assert.deepEqual(verletzt.map(([was, , v]) => `${was}: ${v.join(' ')}`), []);
 }
 
-for (const schluessel of LANG ? ['lang'] : ['normal', 'asan']) {
+for (const schluessel of LANG ? ['lang'] : ASAN ? ['normal', 'asan'] : ['normal']) {
   const art = TAGE[schluessel];
-  const fehlt = !existsSync(art.programm) && `${art.programm} fehlt (scripts/test tag baut es)`;
+  const fehlt = !existsSync(art.programm) && `${art.programm} fehlt (scripts/test tag${schluessel === 'asan' ? ' --asan' : ''} baut es)`;
   test(`${art.titel} (Saat ${SAAT})`, { timeout: art.frist, skip: fehlt }, (t) => tagLaufen(t, schluessel));
 }

@@ -176,6 +176,11 @@ export async function sitzungStarten({ umgebung = {}, argumente = [], programm =
     throw new Error(`Sitzung startet nicht: ${JSON.stringify(daten)} ${treiber.stderrText}`);
   }
   const sitzung = new Sitzung(basis, daten.value.sessionId, treiber);
-  await sitzung.warten(async () => (await sitzung.url()).startsWith('kellvio://app/'), { was: 'die Seite' });
+  // A program that never shows its page must not leave the driver running behind the test.
+  await sitzung.warten(async () => (await sitzung.url()).startsWith('kellvio://app/'), { was: 'die Seite' })
+    .catch(async (fehler) => {
+      await sitzung.beenden();
+      throw fehler;
+    });
   return sitzung;
 }

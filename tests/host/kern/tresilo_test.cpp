@@ -10,6 +10,7 @@
 #include "http_testkasse.hpp"
 #include "kasse_befehle.hpp"
 #include "tresilo.hpp"
+#include "uebergaben.hpp"
 #include "utf8.hpp"
 #include "warteschleife.hpp"
 
@@ -232,9 +233,10 @@ TEST(Tresilo, einProxyAusDerUmgebungWirdNichtBenutzt) {
 TEST(Tresilo, derBefehlLaeuftAufEinemArbeiterUndLiefertStatusUndText) {
     HttpTestkasse kasse(kJsonOk);
     Warteschleife hauptschleife;
+    Uebergaben uebergaben;
     Arbeiterpool arbeiter{1};
     Befehlsregister befehle{hauptschleife, arbeiter};
-    kasseBefehleEintragen(befehle);
+    kasseBefehleEintragen(befehle, uebergaben);
     std::optional<Antwort> antwort;
     befehle.aufrufen(
         "tresilo_anfrage",
