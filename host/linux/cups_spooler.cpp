@@ -173,15 +173,7 @@ public:
 
     Auftragsstand auftragLesen(int auftrag) override {
         static const char* const attribute[] = {"job-state", "job-printer-state-message"};
-        Ipp anfrage(ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES));
-        ippAddString(anfrage.get(), IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr,
-                     druckerUri(name_).c_str());
-        ippAddInteger(anfrage.get(), IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", auftrag);
-        ippAddString(anfrage.get(), IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr,
-                     cupsUser());
-        ippAddStrings(anfrage.get(), IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
-                      static_cast<int>(std::size(attribute)), nullptr, attribute);
-        Ipp antwort(cupsDoRequest(http_.get(), anfrage.release(), "/"));
+        Ipp antwort = auftragsattribute(auftrag, attribute);
         Auftragsstand stand;
         if (cupsLastError() == IPP_STATUS_ERROR_NOT_FOUND) {
             stand.lage = Auftragslage::Verschwunden;
@@ -238,16 +230,23 @@ private:
     // How many of the newest jobs a search looks at.
     static constexpr std::size_t kSuchtiefe = 20;
 
-    std::optional<std::string> auftragstitelLesen(int auftrag) {
+    // Get-Job-Attributes for one job of this printer; cupsLastError() tells how it went.
+    template <std::size_t N>
+    Ipp auftragsattribute(int auftrag, const char* const (&attribute)[N]) {
         Ipp anfrage(ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES));
         ippAddString(anfrage.get(), IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr,
                      druckerUri(name_).c_str());
         ippAddInteger(anfrage.get(), IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", auftrag);
         ippAddString(anfrage.get(), IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr,
                      cupsUser());
-        ippAddString(anfrage.get(), IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr,
-                     "job-name");
-        Ipp antwort(cupsDoRequest(http_.get(), anfrage.release(), "/"));
+        ippAddStrings(anfrage.get(), IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
+                      static_cast<int>(N), nullptr, attribute);
+        return Ipp(cupsDoRequest(http_.get(), anfrage.release(), "/"));
+    }
+
+    std::optional<std::string> auftragstitelLesen(int auftrag) {
+        static const char* const attribute[] = {"job-name"};
+        Ipp antwort = auftragsattribute(auftrag, attribute);
         if (!antwort || cupsLastError() > IPP_STATUS_OK_EVENTS_COMPLETE) return std::nullopt;
         ipp_attribute_t* attr = ippFindAttribute(antwort.get(), "job-name", IPP_TAG_NAME);
         if (attr == nullptr) return std::nullopt;
