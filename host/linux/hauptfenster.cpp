@@ -74,6 +74,9 @@ void hauptfensterBauen(GtkApplication* anwendung, const Befehlsregister& befehle
     // web process about 150 MiB, and the blinking caret of a text field several percent of a core.
     webkit_settings_set_hardware_acceleration_policy(einstellungen,
                                                      WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+    // Under a test harness the page's own warnings (a message not sent, a request refused) are
+    // what explains a step that gave up; WebKit writes them to standard output.
+    if (optionen.automation) webkit_settings_set_enable_write_console_messages_to_stdout(einstellungen, TRUE);
     seitenschutzEinrichten(ansicht, optionen.startseite);
     brueckeVerbinden(ansicht, befehle);
 

@@ -75,8 +75,8 @@ test('Sicherheit im Programm: fremde Seiten, Markup, Geräteschlüssel', { timeo
   assert.ok(schluessel.length >= 8);
   const speicher = await sitzung.skript('return JSON.stringify(Object.entries(localStorage))');
   assert.ok(!speicher.includes(schluessel), 'not in local storage');
-  const ausgabe = sitzung.treiber.stderrText;
-  assert.ok(!ausgabe.includes(schluessel), 'not in the program output');
+  assert.ok(!sitzung.treiber.stderrText.includes(schluessel), 'not in the program log');
+  assert.ok(!sitzung.treiber.stdoutText.includes(schluessel), 'not in the page console');
   const ordner = [process.env.HOME, process.env.XDG_DATA_HOME, process.env.XDG_CONFIG_HOME, process.env.XDG_CACHE_HOME]
     .filter(Boolean);
   const { stdout: fundstellen } = await ausfuehren('grep', ['-rlaF', '--exclude-dir=keyrings', schluessel, ...ordner])

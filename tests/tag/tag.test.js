@@ -184,6 +184,29 @@ class Tag {
     }
   }
 
+  /**
+   * What the station and the Service showed when a step gave up: the pop-up, the header, the
+   * banners, the Service's last messages and the program's last log lines, and a screenshot.
+   */
+  async zustandFesthalten(anlass) {
+    const seite = await this.sitzung?.skript(`return JSON.stringify({
+        popup: document.querySelector('.popup.hinweisfenster')?.innerText ?? null,
+        kopf: document.querySelector('header.kopf')?.innerText ?? null,
+        status: document.querySelector('header.kopf .status-punkt')?.className ?? null,
+        leisten: [...document.querySelectorAll('.warnleiste, .banner, .fehler')].map((e) => e.innerText),
+        knoepfe: [...document.querySelectorAll('.hinweis-kasten button')].map((k) => k.textContent + (k.disabled ? ' (aus)' : '')),
+      })`).catch((fehler) => `Seite nicht lesbar: ${fehler.message}`);
+    const letzte = this.dienst.empfangen.slice(-8).map((n) => `${n.typ}${n.orderId ? ` ${n.orderId}` : ''}${n.status ? ` ${n.status}` : ''}`);
+    log(`Zustand bei „${anlass}“: Seite ${seite}; Dienst: ${this.dienst.verbindungen.size} Verbindung(en), `
+      + `${this.dienst.verbindungsZaehler} insgesamt, zuletzt empfangen [${letzte.join(', ')}]`);
+    const ende = (text) => (text ?? '').split('\n').slice(-40).join('\n');
+    log(`Programm-Protokoll (Ende):\n${ende(this.sitzung?.treiber.stderrText)}`);
+    log(`Konsole der Seite (Ende):\n${ende(this.sitzung?.treiber.stdoutText)}`);
+    mkdirSync(artefakte, { recursive: true });
+    writeFileSync(path.join(artefakte, `tag-zustand-${Date.now()}.png`),
+      await this.sitzung?.bildschirmfoto().catch(() => Buffer.alloc(0)) ?? Buffer.alloc(0));
+  }
+
   // --- staff, through the screens -------------------------------------------------------------
 
   /** The number in the new-order pop-up, or null when none shows. */
@@ -514,38 +537,43 @@ async function tagLaufen(t, schluessel) {
   const fahrplan = tag.fahrplan();
   const aufgewaermt = Math.floor((art.bestellungen * 2) / 3);
   let anfang = null;
-  for (let i = 0; i < art.bestellungen; i += 1) {
-    tag.lebt();
-    if (fahrplan.has(i)) await tag.fehlerEinspielen(fahrplan.get(i));
-    tag.pushen();
-    for (let nummer; (nummer = await tag.sitzung.warten(async () => (await tag.popupNummer()) ?? undefined,
-      { grenzeMs: 30000, was: 'das Hinweisfenster' }));) {
-      // Shown from the moment the pop-up is seen: the alarm must be heard through the pause too.
-      const eintrag = tag.bestellungen.get(nummer);
-      if (eintrag) eintrag.gezeigt ??= Date.now();
-      // Staff are not instant: a seeded pause while the alarm rings, then the pop-up.
-      await new Promise((fertig) => setTimeout(fertig, tag.z.ganz(800, 3000)));
-      if (!(await tag.bedienen()) || (await tag.popupNummer()) === null) break;
+  try {
+    for (let i = 0; i < art.bestellungen; i += 1) {
+      tag.lebt();
+      if (fahrplan.has(i)) await tag.fehlerEinspielen(fahrplan.get(i));
+      tag.pushen();
+      for (let nummer; (nummer = await tag.sitzung.warten(async () => (await tag.popupNummer()) ?? undefined,
+        { grenzeMs: 30000, was: 'das Hinweisfenster' }));) {
+        // Shown from the moment the pop-up is seen: the alarm must be heard through the pause too.
+        const eintrag = tag.bestellungen.get(nummer);
+        if (eintrag) eintrag.gezeigt ??= Date.now();
+        // Staff are not instant: a seeded pause while the alarm rings, then the pop-up.
+        await new Promise((fertig) => setTimeout(fertig, tag.z.ganz(800, 3000)));
+        if (!(await tag.bedienen()) || (await tag.popupNummer()) === null) break;
+      }
+      if (tag.thekeHeilen) await tag.thekeHeilen().finally(() => (tag.thekeHeilen = null));
+      if (tag.cupsHeilen) await tag.cupsHeilen().finally(() => (tag.cupsHeilen = null));
+      if (tag.z.chance(0.4) || tag.kasseHeilen) {
+        // A step the screens would not let staff do is a finding for the table, not the end of the day.
+        await tag.abschliessen().catch(async (fehler) => {
+          tag.bedienFehler.push(`${fehler.message.slice(0, 160)}`);
+          log(`Bedienung gescheitert: ${fehler.message}`);
+          mkdirSync(artefakte, { recursive: true });
+          writeFileSync(path.join(artefakte, `tag-bedienung-${tag.bedienFehler.length}.png`),
+            await tag.sitzung.bildschirmfoto().catch(() => Buffer.alloc(0)));
+        });
+      }
+      if (tag.kasseHeilen) await tag.kasseHeilen().finally(() => (tag.kasseHeilen = null));
+      // Warm-up over two thirds into the day, long after the last restart: a fresh web process
+      // grows its heap, caches and compiled code for some dozen orders before it levels off, and
+      // what grows after that grows with time.
+      if (i === aufgewaermt) anfang = await tag.messen();
+      // The long day rolls the list over now and then, as the Service's list does between days.
+      else if (schluessel === 'lang' && i % 150 === 149) await tag.listeUmschlagen();
     }
-    if (tag.thekeHeilen) await tag.thekeHeilen().finally(() => (tag.thekeHeilen = null));
-    if (tag.cupsHeilen) await tag.cupsHeilen().finally(() => (tag.cupsHeilen = null));
-    if (tag.z.chance(0.4) || tag.kasseHeilen) {
-      // A step the screens would not let staff do is a finding for the table, not the end of the day.
-      await tag.abschliessen().catch(async (fehler) => {
-        tag.bedienFehler.push(`${fehler.message.slice(0, 160)}`);
-        log(`Bedienung gescheitert: ${fehler.message}`);
-        mkdirSync(artefakte, { recursive: true });
-        writeFileSync(path.join(artefakte, `tag-bedienung-${tag.bedienFehler.length}.png`),
-          await tag.sitzung.bildschirmfoto().catch(() => Buffer.alloc(0)));
-      });
-    }
-    if (tag.kasseHeilen) await tag.kasseHeilen().finally(() => (tag.kasseHeilen = null));
-    // Warm-up over two thirds into the day, long after the last restart: a fresh web process
-    // grows its heap, caches and compiled code for some dozen orders before it levels off, and
-    // what grows after that grows with time.
-    if (i === aufgewaermt) anfang = await tag.messen();
-    // The long day rolls the list over now and then, as the Service's list does between days.
-    else if (schluessel === 'lang' && i % 150 === 149) await tag.listeUmschlagen();
+  } catch (fehler) {
+    await tag.zustandFesthalten(fehler.message);
+    throw fehler;
   }
 
   // Every accepted order's paper, then silence.

@@ -153,10 +153,13 @@ export async function sitzungStarten({ umgebung = {}, argumente = [], programm =
   const port = await freierPort();
   const treiber = spawn('WebKitWebDriver', [`--port=${port}`], {
     env: { ...process.env, KELLVIO_AUTOMATION_ERLAUBT: '1', ...umgebung },
-    stdio: ['ignore', 'ignore', 'pipe'],
+    stdio: ['ignore', 'pipe', 'pipe'],
   });
+  // The program's log (standard error) and, under automation, the page's console (standard output).
   treiber.stderrText = '';
   treiber.stderr.on('data', (d) => (treiber.stderrText += d));
+  treiber.stdoutText = '';
+  treiber.stdout.on('data', (d) => (treiber.stdoutText += d));
   const basis = `http://127.0.0.1:${port}`;
   await wartenBis(async () => (await fetch(`${basis}/status`)).ok, { was: 'WebKitWebDriver' });
   const antwort = await fetch(`${basis}/session`, {
