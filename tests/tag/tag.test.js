@@ -37,13 +37,17 @@ const asanOrdner = process.env.KELLVIO_BUILD_ASAN ?? path.join(path.dirname(buil
 // counts; the short day on the sanitizer build counts every sanitizer report.
 const TAGE = {
   normal: { titel: 'ein Tag im Betrieb', bestellungen: 36, programm: path.join(buildOrdner, 'kellvio'), frist: 540_000,
+    pause: [800, 3000],
     fehler: { abbruch: 1, schliessen4001: 1, schliessen4002: 1, stille: 1, ablehnung: 1, keineAntwort: 1,
       papier: 1, haengt: 1, cupsPause: 1, kasseAus: 1, kasse500: 1, kasse401: 1, neustart: 1, sigkill: 1, webprozess: 1 } },
+  // Quicker staff than the short days, so that two thousand orders fit into an afternoon.
   lang: { titel: 'ein langer Tag im Betrieb', bestellungen: 2000, programm: path.join(buildOrdner, 'kellvio'), frist: 12 * 3600_000,
+    pause: [300, 1200],
     fehler: { abbruch: 40, schliessen4001: 20, schliessen4002: 20, stille: 20, ablehnung: 15, keineAntwort: 5,
       papier: 8, deckel: 4, offline: 4, haengt: 4, cupsPause: 5, kasseAus: 4, kasse500: 4, kasse401: 2,
       neustart: 3, sigkill: 2, webprozess: 1 } },
   asan: { titel: 'ein kurzer Tag auf dem ASan-Build', bestellungen: 12, programm: path.join(asanOrdner, 'kellvio'), frist: 420_000,
+    pause: [800, 3000],
     sanitizer: true,
     fehler: { abbruch: 1, schliessen4002: 1, papier: 1, haengt: 1, cupsPause: 1, kasse500: 1, neustart: 1, webprozess: 1 } },
 };
@@ -258,7 +262,11 @@ class Tag {
 
   /** Moves one accepted order on to "ERLEDIGT" through its detail pane. */
   async abschliessen() {
-    const offen = [...this.bestellungen.entries()].filter(([, e]) => e.angenommen && !e.fertig && !e.vergessen);
+    // The list shows only its newest cards; staff finish one they can see.
+    const sichtbar = new Set(await this.sitzung.skript(
+      'return [...document.querySelectorAll("button.karte .nummer")].map((n) => n.textContent.trim().split(" ")[0])'));
+    const offen = [...this.bestellungen.entries()]
+      .filter(([n, e]) => e.angenommen && !e.fertig && !e.vergessen && sichtbar.has(`#${n}`));
     if (offen.length === 0) return;
     const [nummer, eintrag] = this.z.eins(offen);
     // A click on a card that a render replaced the same moment lands on the old one: choose the
@@ -548,7 +556,7 @@ async function tagLaufen(t, schluessel) {
         const eintrag = tag.bestellungen.get(nummer);
         if (eintrag) eintrag.gezeigt ??= Date.now();
         // Staff are not instant: a seeded pause while the alarm rings, then the pop-up.
-        await new Promise((fertig) => setTimeout(fertig, tag.z.ganz(800, 3000)));
+        await new Promise((fertig) => setTimeout(fertig, tag.z.ganz(...art.pause)));
         if (!(await tag.bedienen()) || (await tag.popupNummer()) === null) break;
       }
       if (tag.thekeHeilen) await tag.thekeHeilen().finally(() => (tag.thekeHeilen = null));
