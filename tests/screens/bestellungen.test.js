@@ -60,6 +60,24 @@ test('eine neue Lieferung zeigt das Hinweisfenster und wird mit 45 Minuten angen
   assert.deepEqual(fehler, []);
 });
 
+test('ein Neuzeichnen zwischen Drücken und Loslassen verschluckt den Klick auf ANNEHMEN nicht', async (t) => {
+  const { seite, dienst, fehler } = await stationOeffnen(u, t, { gekoppelt: true });
+  const b = dienst.bestellungSenden(abholung());
+  const knopf = seite.locator('.hinweis-kasten .knopf-gruen');
+  await knopf.waitFor();
+  const { x, y, width, height } = await knopf.boundingBox();
+  await seite.mouse.move(x + width / 2, y + height / 2);
+  await seite.mouse.down();
+  // A message from the Service renders while the button is held down.
+  dienst.hinweisSenden('Neuzeichnen bitte');
+  await seite.waitForFunction(async () => (await import('/station/zustand.js')).stationsZustand.meldung === 'Neuzeichnen bitte');
+  const anfrage = statusAnfrage(dienst, b.id, 'ANGENOMMEN');
+  await seite.mouse.up();
+  await anfrage;
+  await warteAufText(seite, '.warnleiste', 'Neuzeichnen bitte');
+  assert.deepEqual(fehler, []);
+});
+
 test('Ablehnen geht nur mit Grund und nach der Rückfrage; der Grund übersteht ein Neuzeichnen', async (t) => {
   const station = await stationOeffnen(u, t, { gekoppelt: true });
   const { seite, dienst, dialoge } = station;

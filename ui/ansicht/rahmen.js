@@ -3,7 +3,7 @@
 // build leaves the last good view standing instead of an empty window.
 
 import { umgebung } from '../station/umgebung.js';
-import { istGekoppelt, popupBestellung, stationsZustand } from '../station/zustand.js';
+import { istGekoppelt, neuZeichnen, popupBestellung, stationsZustand } from '../station/zustand.js';
 import { kopfleisteBauen } from './kopfleiste.js';
 import { warnleistenBauen } from './warnleisten.js';
 import { einstellungenBauen } from './einstellungen.js';
@@ -78,11 +78,53 @@ function fokusSetzen(app, dokument, gemerkt) {
   if (aktiv == null || aktiv === dokument.body) app.querySelector('[autofocus]')?.focus();
 }
 
+// A render replaces every element. Between the press of a button and its release that would
+// swallow the click (pressed on the old button, released on the new one: no click at all), and
+// "ANNEHMEN" would do nothing while a message or a timer renders. So a render waits while a
+// pointer is pressed, and runs once the click has been handled; a press held longer than this
+// (released outside the window, a drop-down's own menu) holds nothing any more.
+export const DRUCK_HALTEN_MS = 1000;
+
+const beobachtet = new WeakSet();
+let gedrueckt = false;
+let nachholen = false;
+let haltTimer = null;
+
+function loslassen() {
+  clearTimeout(haltTimer);
+  haltTimer = null;
+  if (!gedrueckt) return;
+  gedrueckt = false;
+  if (nachholen) {
+    nachholen = false;
+    neuZeichnen();
+  }
+}
+
+function druckBeobachten(dokument) {
+  if (beobachtet.has(dokument) || typeof dokument.addEventListener !== 'function') return;
+  beobachtet.add(dokument);
+  dokument.addEventListener('pointerdown', () => {
+    gedrueckt = true;
+    clearTimeout(haltTimer);
+    haltTimer = setTimeout(loslassen, DRUCK_HALTEN_MS);
+  }, true);
+  // The click follows the release in the same task: render in the next one.
+  const spaeter = () => setTimeout(loslassen, 0);
+  dokument.addEventListener('pointerup', spaeter, true);
+  dokument.addEventListener('pointercancel', spaeter, true);
+}
+
 /** Rebuilds the view. Registered with `rendererSetzen`; `neuZeichnen` calls it. */
 export function ansichtZeichnen() {
   const dokument = umgebung.dokument;
   const app = dokument?.getElementById('app');
   if (!app) return;
+  druckBeobachten(dokument);
+  if (gedrueckt) {
+    nachholen = true;
+    return;
+  }
   const z = stationsZustand;
   const popup = popupBestellung();
 
