@@ -33,18 +33,18 @@ const artefakte = process.env.KELLVIO_ARTEFAKTE ?? path.resolve('tests/artefakte
 const buildOrdner = process.env.KELLVIO_BUILD ?? path.resolve('build');
 const asanOrdner = process.env.KELLVIO_BUILD_ASAN ?? path.join(path.dirname(buildOrdner), 'build-asan');
 
-// The days: each fault at least once in the default one; the long day repeats them to the issue's
-// counts; the short day on the sanitizer build counts every sanitizer report.
+// The days: each fault at least once in the default one; the long day repeats them by the
+// hundred; the short day on the sanitizer build counts every sanitizer report.
 const TAGE = {
   normal: { titel: 'ein Tag im Betrieb', bestellungen: 36, programm: path.join(buildOrdner, 'kellvio'), frist: 540_000,
     pause: [800, 3000],
     fehler: { abbruch: 1, schliessen4001: 1, schliessen4002: 1, stille: 1, ablehnung: 1, keineAntwort: 1,
-      papier: 1, haengt: 1, cupsPause: 1, kasseAus: 1, kasse500: 1, kasse401: 1, neustart: 1, sigkill: 1, webprozess: 1 } },
+      papier: 1, haengt: 1, cupsPause: 1, kasseAus: 1, kasse500: 1, kasse401: 1, tonserver: 1, neustart: 1, sigkill: 1, webprozess: 1 } },
   // Quicker staff than the short days, so that two thousand orders fit into an afternoon.
   lang: { titel: 'ein langer Tag im Betrieb', bestellungen: 2000, programm: path.join(buildOrdner, 'kellvio'), frist: 12 * 3600_000,
     pause: [300, 1200],
     fehler: { abbruch: 40, schliessen4001: 20, schliessen4002: 20, stille: 20, ablehnung: 15, keineAntwort: 5,
-      papier: 8, deckel: 4, offline: 4, haengt: 4, cupsPause: 5, kasseAus: 4, kasse500: 4, kasse401: 2,
+      papier: 8, deckel: 4, offline: 4, haengt: 4, cupsPause: 5, kasseAus: 4, kasse500: 4, kasse401: 2, tonserver: 3,
       neustart: 3, sigkill: 2, webprozess: 1 } },
   asan: { titel: 'ein kurzer Tag auf dem ASan-Build', bestellungen: 12, programm: path.join(asanOrdner, 'kellvio'), frist: 420_000,
     pause: [800, 3000],
@@ -117,6 +117,8 @@ class Tag {
     this.bedienFehler = [];
     /** Request ids the Service refused on purpose. */
     this.abgelehnt = new Set();
+    /** Orders that fell silent after the sound server was replaced. */
+    this.tonserverStumm = [];
   }
 
   async aufbauen() {
@@ -409,6 +411,19 @@ class Tag {
         };
         break;
       }
+      case 'tonserver': {
+        // The sound server dies while an order rings and the session starts a fresh one: the
+        // ringing must come back on it by itself, without staff doing anything.
+        const eintrag = this.pushen();
+        await wartenBis(async () => this.ton.laut(eintrag.gepusht, Date.now()) || undefined, { grenzeMs: 15000, was: 'den Alarm' });
+        await ausfuehren(path.resolve('scripts/testenv'), ['tonserver-neu']);
+        const neu = Date.now();
+        this.ton.neuAnsetzen();
+        await wartenBis(async () => this.ton.laut(neu, Date.now()) || undefined, { grenzeMs: 15000, was: 'den Alarm auf dem neuen Tonserver' })
+          .then(() => log(`Alarm nach ${Date.now() - neu} ms wieder zu hören`))
+          .catch(() => this.tonserverStumm.push(`#${eintrag.nummer} nicht binnen 15 s nach dem neuen Tonserver`));
+        break;
+      }
       case 'neustart':
       case 'sigkill':
         // A clean quit (SIGTERM, as at a logout) must keep every job; only a SIGKILL may repeat
@@ -462,7 +477,7 @@ class Tag {
     const b = this.z.chance(0.7) ? lieferung({ id: undefined }) : abholung({ id: undefined });
     b.id = `tag-${SAAT}-${this.bestellungen.size + 1}`;
     this.dienst.bestellungSenden(b);
-    const eintrag = { id: b.id, gepusht: Date.now() };
+    const eintrag = { id: b.id, nummer: String(b.number), gepusht: Date.now() };
     this.bestellungen.set(String(b.number), eintrag);
     return eintrag;
   }
@@ -632,6 +647,8 @@ async function tagLaufen(t, schluessel) {
       alle.filter(([, e]) => e.fertig && (tag.tresilo.gebucht(e.id) < 1 || (tag.tresilo.gebucht(e.id) > 1 && !e.buchungImFlug)))
         .map(([n, e]) => `#${n} (${tag.tresilo.gebucht(e.id)}×)`)],
     ['Buchung doppelt (nur Buchung im Flug beim Kill)', fertige.filter((e) => tag.tresilo.gebucht(e.id) > 1).length, []],
+    ['Alarm hörbar nach neuem Tonserver', tag.fehlerZaehler.tonserver ? (tag.tonserverStumm.length === 0 ? 'ja' : 'nein') : '–',
+      tag.tonserverStumm],
     ['Host-Abstürze außer eingespielten', tag.absturz.length, tag.absturz],
     ['Bedienschritte gescheitert', tag.bedienFehler.length, tag.bedienFehler],
     ['Webprozess kam zurück', `${tag.webprozessFehler ? 'nein' : 'ja'}${tag.webprozessNeustart ? ' (WebDriver verlor die Seite: Programm neu gestartet)' : ''}`,

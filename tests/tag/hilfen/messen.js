@@ -68,26 +68,35 @@ export function webprozess(programmPid) {
 export function tonMithoeren() {
   const rate = 8000;
   const fenster = rate / 10;
-  const aufnahme = spawn('parec', ['--device=@DEFAULT_MONITOR@', '--format=s16le', '--channels=1', `--rate=${rate}`, '--raw', '--latency-msec=20'],
-    { stdio: ['ignore', 'pipe', 'ignore'] });
   /** @type {{zeit: number, laut: boolean}[]} */
   const stuecke = [];
-  let rest = Buffer.alloc(0);
-  aufnahme.stdout.on('data', (daten) => {
-    rest = Buffer.concat([rest, daten]);
-    while (rest.length >= fenster * 2) {
-      let spitze = 0;
-      for (let i = 0; i < fenster; i += 1) spitze = Math.max(spitze, Math.abs(rest.readInt16LE(i * 2)));
-      stuecke.push({ zeit: Date.now(), laut: spitze > 300 });
-      rest = rest.subarray(fenster * 2);
-    }
-  });
+  let aufnahme;
+  const aufnehmen = () => {
+    aufnahme = spawn('parec', ['--device=@DEFAULT_MONITOR@', '--format=s16le', '--channels=1', `--rate=${rate}`, '--raw', '--latency-msec=20'],
+      { stdio: ['ignore', 'pipe', 'ignore'] });
+    let rest = Buffer.alloc(0);
+    aufnahme.stdout.on('data', (daten) => {
+      rest = Buffer.concat([rest, daten]);
+      while (rest.length >= fenster * 2) {
+        let spitze = 0;
+        for (let i = 0; i < fenster; i += 1) spitze = Math.max(spitze, Math.abs(rest.readInt16LE(i * 2)));
+        stuecke.push({ zeit: Date.now(), laut: spitze > 300 });
+        rest = rest.subarray(fenster * 2);
+      }
+    });
+  };
+  aufnehmen();
   return {
     laut: (von, bis) => stuecke.some((s) => s.zeit >= von && s.zeit <= bis && s.laut),
     /** The last moment with sound before `bis`, or null. */
     zuletztLaut: (bis = Date.now()) => stuecke.filter((s) => s.laut && s.zeit <= bis).at(-1)?.zeit ?? null,
     /** Whether the recording has reached `zeit` (the monitor lags a little). */
     erreicht: (zeit) => (stuecke.at(-1)?.zeit ?? 0) >= zeit,
+    /** Listens on a sound server that replaced the old one; what was heard so far stays. */
+    neuAnsetzen: () => {
+      aufnahme.kill('SIGTERM');
+      aufnehmen();
+    },
     beenden: () => aufnahme.kill('SIGTERM'),
   };
 }
