@@ -60,6 +60,10 @@ void hauptfensterBauen(GtkApplication* anwendung, const Befehlsregister& befehle
     if (gebaut) return;
     gebaut = true;
 
+    // A blinking caret repaints the page twice a second for as long as the pairing screen waits
+    // for its code: the web process and the host redrew it at about 1 % of a core, more than the
+    // whole order list costs. A steady caret shows the field just as well.
+    g_object_set(gtk_settings_get_default(), "gtk-cursor-blink", FALSE, nullptr);
     WebKitWebContext* kontext = kontextBauen(optionen);
     WebKitUserContentManager* inhalte = webkit_user_content_manager_new();
     auto* ansicht = WEBKIT_WEB_VIEW(
