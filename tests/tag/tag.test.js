@@ -274,9 +274,13 @@ class Tag {
     // A click on a card that a render replaced the same moment lands on the old one: choose the
     // card until its pane shows, then press "Erledigt" in exactly that pane.
     const pane = `//section[contains(@class,'detail') and @data-bestellung='${eintrag.id}']`;
+    const karte = `//button[contains(@class,'karte')][.//div[@class='nummer' and starts-with(normalize-space(.), '#${nummer} ')]]`;
     await this.sitzung.warten(async () => {
-      await klicken(this.sitzung,
-        `//button[contains(@class,'karte')][.//div[@class='nummer' and starts-with(normalize-space(.), '#${nummer} ')]]`, 'xpath');
+      // Staff scroll to the card first; WebKit's driver refuses a card half scrolled out of the
+      // list ("element not interactable") instead of scrolling it in.
+      await this.sitzung.skript(`document.evaluate(arguments[0], document, null, XPathResult.FIRST_ORDERED_NODE_TYPE, null)
+        .singleNodeValue?.scrollIntoView({ block: 'center' }); return null;`, karte);
+      await klicken(this.sitzung, karte, 'xpath');
       return (await this.sitzung.rufen('POST', '/elements', { using: 'xpath', value: pane })).length > 0 || undefined;
     }, { grenzeMs: 30000, was: `die Ansicht von #${nummer}` });
     const marke = this.dienst.marke();
