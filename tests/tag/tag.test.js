@@ -1,9 +1,9 @@
 // A busy day, compressed: the real program in the test environment takes a seeded stream of
 // orders from the simulated Service, staff handle each through the real screens over WebDriver,
 // and faults are injected between them (dropped and closed connections, silence, refused
-// requests, printer faults, a paused CUPS queue, a restart, a SIGKILL of the host and of the web
-// process). At the end the invariants are checked and printed as a table; any violation fails the
-// run and names the orders involved. With KELLVIO_TAG_ASAN=1 a shorter day follows on the
+// requests, printer faults, a paused CUPS queue, the sound server killed, a restart, a SIGKILL of
+// the host and of the web process). At the end the invariants are checked and printed as a table;
+// any violation fails the run and names the orders involved. A shorter day follows on the
 // sanitizer build (build-asan) and counts its reports. KELLVIO_SEED replays a day;
 // KELLVIO_TAG_LANG=1 runs the long day alone.
 import { test } from 'node:test';
@@ -24,7 +24,6 @@ import { pss, offeneDateien, webprozess, tonMithoeren, laeuft } from './hilfen/m
 const ausfuehren = promisify(execFile);
 const SAAT = Number(process.env.KELLVIO_SEED ?? 1812);
 const LANG = process.env.KELLVIO_TAG_LANG === '1';
-const ASAN = process.env.KELLVIO_TAG_ASAN === '1';
 const KOPIEN = 2;
 const NEUSTARTS = new Set(['neustart', 'sigkill', 'webprozess']);
 const TEXT_ABGELEHNT = 'Der Dienst ist gerade beschäftigt.';
@@ -49,7 +48,7 @@ const TAGE = {
   asan: { titel: 'ein kurzer Tag auf dem ASan-Build', bestellungen: 12, programm: path.join(asanOrdner, 'kellvio'), frist: 420_000,
     pause: [800, 3000],
     sanitizer: true,
-    fehler: { abbruch: 1, schliessen4002: 1, papier: 1, haengt: 1, cupsPause: 1, kasse500: 1, neustart: 1, webprozess: 1 } },
+    fehler: { abbruch: 1, schliessen4002: 1, papier: 1, haengt: 1, cupsPause: 1, kasse500: 1, tonserver: 1, neustart: 1, webprozess: 1 } },
 };
 const KASSENCODE = '482915';
 
@@ -679,8 +678,8 @@ async function tagLaufen(t, schluessel) {
   assert.deepEqual(verletzt.map(([was, , v]) => `${was}: ${v.join(' ')}`), []);
 }
 
-for (const schluessel of LANG ? ['lang'] : ASAN ? ['normal', 'asan'] : ['normal']) {
+for (const schluessel of LANG ? ['lang'] : ['normal', 'asan']) {
   const art = TAGE[schluessel];
-  const fehlt = !existsSync(art.programm) && `${art.programm} fehlt (scripts/test tag${schluessel === 'asan' ? ' --asan' : ''} baut es)`;
+  const fehlt = !existsSync(art.programm) && `${art.programm} fehlt (scripts/test tag baut es)`;
   test(`${art.titel} (Saat ${SAAT})`, { timeout: art.frist, skip: fehlt }, (t) => tagLaufen(t, schluessel));
 }
