@@ -19,7 +19,7 @@ import { druckerStarten, dokumentLesen } from '../../sim/drucker/index.js';
 import { kassenSimulatorStarten } from '../../sim/kasse/index.js';
 import { zufallsquelle } from '../../sim/zufall.js';
 import { lieferung, abholung } from '../screens/hilfen/bestellungen.js';
-import { pss, offeneDateien, webprozess, tonMithoeren, laeuft } from './hilfen/messen.js';
+import { pss, privat, offeneDateien, webprozess, tonMithoeren, laeuft } from './hilfen/messen.js';
 
 const ausfuehren = promisify(execFile);
 const SAAT = Number(process.env.KELLVIO_SEED ?? 1812);
@@ -509,13 +509,13 @@ class Tag {
     await this.listeUmschlagen();
     const lesungen = [];
     await wartenBis(async () => {
-      lesungen.push({ host: { pss: pss(this.pid), fds: offeneDateien(this.pid) },
-        web: { pss: pss(this.webPid), fds: offeneDateien(this.webPid) } });
+      lesungen.push({ host: { pss: pss(this.pid), uss: privat(this.pid), fds: offeneDateien(this.pid) },
+        web: { pss: pss(this.webPid), uss: privat(this.webPid), fds: offeneDateien(this.webPid) } });
       return lesungen.length >= 5 || undefined;
     }, { schrittMs: 1000, was: 'fünf Messungen' });
     const median = (werte) => [...werte].sort((a, b) => a - b)[Math.floor(werte.length / 2)];
     const wert = (wer, was) => median(lesungen.map((l) => l[wer][was] ?? Number.NaN));
-    const ergebnis = { host: { pss: wert('host', 'pss'), fds: wert('host', 'fds') }, web: { pss: wert('web', 'pss'), fds: wert('web', 'fds') } };
+    const ergebnis = Object.fromEntries(['host', 'web'].map((wer) => [wer, Object.fromEntries(['pss', 'uss', 'fds'].map((was) => [was, wert(wer, was)]))]));
     log(`Messung: ${JSON.stringify(ergebnis)}`);
     return ergebnis;
   }
@@ -662,11 +662,16 @@ async function tagLaufen(t, schluessel) {
     zeilen.push(['Sanitizer-Berichte', berichte.length, berichte]);
   }
   // Under a sanitizer memory is shadowed and quarantined: its figures say nothing about growth.
-  for (const [was, a, b] of art.sanitizer ? [] : [['PSS Host KiB', anfang.host.pss, ende.host.pss], ['fds Host', anfang.host.fds, ende.host.fds],
-    ['PSS Webprozess KiB', anfang.web.pss, ende.web.pss], ['fds Webprozess', anfang.web.fds, ende.web.fds]]) {
+  // PSS is shown, but growth is judged on what the process alone holds: PSS also moves when any
+  // other process that maps the same libraries (another WebKit program) starts or ends.
+  for (const [was, wer, feld, beurteilt] of art.sanitizer ? [] : [['PSS Host KiB', 'host', 'pss', false],
+    ['privat (USS) Host KiB', 'host', 'uss', true], ['fds Host', 'host', 'fds', true],
+    ['PSS Webprozess KiB', 'web', 'pss', false], ['privat (USS) Webprozess KiB', 'web', 'uss', true],
+    ['fds Webprozess', 'web', 'fds', true]]) {
+    const [a, b] = [anfang[wer][feld], ende[wer][feld]];
     const w = wachstum(a, b);
     zeilen.push([`${was} (nach Aufwärmen → Ende)`, `${a} → ${b} (${w == null ? '?' : w.toFixed(1)} %)`,
-      w == null || w < 10 ? [] : [`Wachstum ${w.toFixed(1)} %`]]);
+      !beurteilt || (w != null && w < 10) ? [] : [`Wachstum ${w == null ? '?' : w.toFixed(1)} %`]]);
   }
   zeilen.push(['Fehler eingespielt', Object.entries(tag.fehlerZaehler).map(([a, n]) => `${a} ${n}`).join(', '), []]);
 

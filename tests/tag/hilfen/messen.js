@@ -3,15 +3,23 @@
 import { readFileSync, readdirSync } from 'node:fs';
 import { spawn } from 'node:child_process';
 
-/** Proportional set size in KiB, or null when the process is gone. */
-export function pss(pid) {
+function rollup(pid, ...felder) {
   try {
-    const zeile = readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8').split('\n').find((z) => z.startsWith('Pss:'));
-    return Number(zeile.split(/\s+/)[1]);
+    const zeilen = readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8').split('\n');
+    return felder.reduce((summe, feld) => summe + Number(zeilen.find((z) => z.startsWith(`${feld}:`)).split(/\s+/)[1]), 0);
   } catch {
     return null;
   }
 }
+
+/** Proportional set size in KiB, or null when the process is gone. */
+export const pss = (pid) => rollup(pid, 'Pss');
+
+/**
+ * Memory the process alone holds (USS: private clean and dirty pages) in KiB, or null. Unlike PSS
+ * it does not move when other processes start or end that map the same libraries.
+ */
+export const privat = (pid) => rollup(pid, 'Private_Clean', 'Private_Dirty');
 
 /** Whether the process still runs (a zombie waiting for its parent counts as ended). */
 export function laeuft(pid) {
