@@ -97,10 +97,14 @@ class VirtuellerDrucker extends EventEmitter {
     this.port = server.address().port;
   }
 
-  async aufhoeren() {
+  /** Stops listening; `abwarten`: and waits until every open connection has ended. */
+  async aufhoeren({ abwarten = true } = {}) {
     const server = this.server;
     this.server = null;
-    if (server) await new Promise((fertig) => server.close(() => fertig()));
+    if (!server) return;
+    // close() gives up the port at once; its callback only comes once the last connection ends.
+    const zu = new Promise((fertig) => server.close(() => fertig()));
+    if (abwarten) await zu;
   }
 
   /** @param {string | {eot2: number | null, eot4: number | null}} zustand */
@@ -114,7 +118,8 @@ class VirtuellerDrucker extends EventEmitter {
     } else {
       throw new Error(`Unbekannter Druckerzustand „${zustand}“ (möglich: ${ZUSTAENDE.join(', ')})`);
     }
-    if (this.zustand === 'verweigert') await this.aufhoeren();
+    // A printer switched off refuses at once; a frozen connection still open need not end first.
+    if (this.zustand === 'verweigert') await this.aufhoeren({ abwarten: false });
     else if (!this.server) await this.lauschen(this.port);
   }
 

@@ -109,6 +109,10 @@ test('a silent printer prints without answering; a refusing one is not reachable
   danach.end(Uint8Array.of(0x42, 0x0a));
   const auftraege = await drucker.warteAufAuftraege(vorher + 2);
   assert.deepEqual(Array.from(auftraege.at(-1).bytes), [0x42, 0x0a], 'the hanging connection stored nothing');
+  // Switched off while the frozen connection is still open: refuses at once, without waiting for it.
+  await drucker.setzeZustand('verweigert');
+  await assert.rejects(verbinden(), { code: 'ECONNREFUSED' });
+  await drucker.setzeZustand('bereit');
   haengt.destroy();
 });
 
