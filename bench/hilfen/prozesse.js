@@ -4,7 +4,10 @@ import { readFileSync, readdirSync } from 'node:fs';
 import { loadavg } from 'node:os';
 
 const TAKT = 100;  // USER_HZ: the clock tick of /proc/*/stat on Linux
-const bootZeit = Number(readFileSync('/proc/stat', 'utf8').match(/^btime (\d+)/m)[1]) * 1000;
+// The boot's wall-clock time, from the uptime read right now: /proc/stat's btime is cut to whole
+// seconds and does not follow later clock steps, and read that way put process starts up to a
+// second too early here (0.8 s: the start-up figures were that much too long).
+const bootZeit = () => Date.now() - Number(readFileSync('/proc/uptime', 'utf8').split(' ')[0]) * 1000;
 
 function statFelder(pid) {
   const text = readFileSync(`/proc/${pid}/stat`, 'utf8');
@@ -12,7 +15,7 @@ function statFelder(pid) {
 }
 
 /** Wall-clock time (ms since the epoch) the process started, to one clock tick. */
-export const startMs = (pid) => bootZeit + (Number(statFelder(pid)[19]) * 1000) / TAKT;
+export const startMs = (pid) => bootZeit() + (Number(statFelder(pid)[19]) * 1000) / TAKT;
 
 /** User and system CPU time the process used so far, in ms; 0 once it is gone. */
 export function cpuMs(pid) {
