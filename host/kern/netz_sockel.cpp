@@ -130,6 +130,15 @@ Sockel& Sockel::operator=(Sockel&& anderer) noexcept {
     return *this;
 }
 
+Sockel udpSockel() {
+    netzStarten();
+#ifdef _WIN32
+    return Sockel(::WSASocketW(AF_INET, SOCK_DGRAM, IPPROTO_UDP, nullptr, 0, WSA_FLAG_NO_HANDLE_INHERIT));
+#else
+    return Sockel(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
+#endif
+}
+
 Sockel tcpVerbinden(const sockaddr* ziel, unsigned laenge, std::chrono::milliseconds frist) {
     netzStarten();
     Sockel sockel = offenerSockel(ziel->sa_family);

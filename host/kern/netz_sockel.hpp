@@ -40,6 +40,9 @@ private:
     SockelGriff fd_ = kKeinSockel;
 };
 
+// A UDP socket for IPv4, not inherited by child processes; empty when none can be made.
+Sockel udpSockel();
+
 // Opens a TCP connection with a time limit. Returns a blocking socket, or an empty one.
 Sockel tcpVerbinden(const sockaddr* ziel, unsigned laenge, std::chrono::milliseconds frist);
 

@@ -4,7 +4,7 @@
 #include "cups_spooler.hpp"
 #include "druck_spooler.hpp"
 #include "netzdruck.hpp"
-#include "suche_posix.hpp"
+#include "suchnetz_sockel.hpp"
 #include "uebergaben.hpp"
 
 namespace kellvio::linux {
@@ -46,7 +46,7 @@ Antwort netzPruefenAusfuehren(const Argumente& argumente, Statusgedaechtnis& ant
 }
 
 Antwort suchenAusfuehren(const Argumente& argumente) {
-    PosixSuchnetz netz;
+    SockelSuchnetz netz;
     return Json(druckerSuchen(argumente.u16("port"), netz));
 }
 

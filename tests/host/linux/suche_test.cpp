@@ -1,4 +1,4 @@
-#include "suche_posix.hpp"
+#include "suchnetz_sockel.hpp"
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
@@ -52,7 +52,7 @@ public:
         ++sonden;
         return echt.lauscht(adresse, port);
     }
-    linux::PosixSuchnetz echt;
+    SockelSuchnetz echt;
     std::atomic<int> sonden{0};
 };
 
@@ -91,7 +91,7 @@ TEST_F(Suchnetzwerk, findetGenauDieLauschendenHostsAufsteigendSamtDemPcSelbst) {
         std::chrono::milliseconds dauer{0};
     };
     auto lauf = pc.darin([] {
-        linux::PosixSuchnetz netz;
+        SockelSuchnetz netz;
         Lauf ergebnis{text(netz.eigeneAdresse()), {}, {}};
         // Never search unless the route lookup proves we are inside the private network.
         if (ergebnis.eigene != kPc) return ergebnis;

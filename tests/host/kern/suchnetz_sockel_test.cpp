@@ -1,10 +1,10 @@
-#include "suche_winsock.hpp"
+#include "suchnetz_sockel.hpp"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 
-#include "../kern/test_sockel.hpp"
+#include "test_sockel.hpp"
 
 namespace kellvio {
 namespace {
@@ -13,8 +13,8 @@ constexpr std::uint32_t kLoopback = 0x7F000001;
 
 // Only loopback is probed here: a search of the own /24 would reach the real network. The
 // search over the candidates is the core's and is tested there against a fake network.
-TEST(WinsockSuchnetz, findetDenLauschendenPortUndNichtDenGeschlossenen) {
-    windows::WinsockSuchnetz netz;
+TEST(SockelSuchnetz, findetDenLauschendenPortUndNichtDenGeschlossenen) {
+    SockelSuchnetz netz;
     const test::Lauscher offen(16);
     const test::Lauscher zu(-1);  // bound, never listening: the connection is refused at once
     EXPECT_TRUE(netz.lauscht(kLoopback, offen.port()));
@@ -24,9 +24,9 @@ TEST(WinsockSuchnetz, findetDenLauschendenPortUndNichtDenGeschlossenen) {
     EXPECT_LT(std::chrono::steady_clock::now() - beginn, kSuchfrist);
 }
 
-TEST(WinsockSuchnetz, eigeneAdresseIstKeinLoopbackUndKeinNullnetz) {
+TEST(SockelSuchnetz, eigeneAdresseIstKeinLoopbackUndKeinNullnetz) {
     // The route lookup sends nothing; without a default route there is no address at all.
-    auto adresse = windows::WinsockSuchnetz().eigeneAdresse();
+    auto adresse = SockelSuchnetz().eigeneAdresse();
     if (adresse) {
         EXPECT_FALSE(suchkandidaten(*adresse).empty()) << punktschreibweise(*adresse);
     }

@@ -1,9 +1,9 @@
-#include "suche_winsock.hpp"
+#include "suchnetz_sockel.hpp"
 
 #include "netz_sockel.hpp"
 #include "netz_system.hpp"
 
-namespace kellvio::windows {
+namespace kellvio {
 
 namespace {
 
@@ -21,10 +21,8 @@ sockaddr_in ipv4Ziel(std::uint32_t adresse, std::uint16_t port) {
 
 }  // namespace
 
-std::optional<std::uint32_t> WinsockSuchnetz::eigeneAdresse() {
-    netzStarten();
-    // Not inherited by child processes, like SOCK_CLOEXEC on Linux.
-    Sockel udp(::WSASocketW(AF_INET, SOCK_DGRAM, IPPROTO_UDP, nullptr, 0, WSA_FLAG_NO_HANDLE_INHERIT));
+std::optional<std::uint32_t> SockelSuchnetz::eigeneAdresse() {
+    Sockel udp = udpSockel();
     if (!udp) return std::nullopt;
     sockaddr_in irgendwo{};
     irgendwo.sin_family = AF_INET;
@@ -33,16 +31,16 @@ std::optional<std::uint32_t> WinsockSuchnetz::eigeneAdresse() {
     sockaddr_in ziel = ipv4Ziel(kRoutenziel, kRoutenport);
     if (::connect(udp.fd(), reinterpret_cast<const sockaddr*>(&ziel), sizeof ziel) != 0) return std::nullopt;
     sockaddr_in eigene{};
-    int laenge = sizeof eigene;
+    socklen_t laenge = sizeof eigene;
     if (::getsockname(udp.fd(), reinterpret_cast<sockaddr*>(&eigene), &laenge) != 0) return std::nullopt;
     if (eigene.sin_family != AF_INET) return std::nullopt;
     return ntohl(eigene.sin_addr.s_addr);
 }
 
-bool WinsockSuchnetz::lauscht(std::uint32_t adresse, std::uint16_t port) {
+bool SockelSuchnetz::lauscht(std::uint32_t adresse, std::uint16_t port) {
     sockaddr_in ziel = ipv4Ziel(adresse, port);
     // Connected is all we need to know; the socket closes at once without sending anything.
     return static_cast<bool>(tcpVerbinden(reinterpret_cast<const sockaddr*>(&ziel), sizeof ziel, kSuchfrist));
 }
 
-}  // namespace kellvio::windows
+}  // namespace kellvio
