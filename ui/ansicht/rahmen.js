@@ -83,7 +83,7 @@ function fokusSetzen(app, dokument, gemerkt) {
 // "ANNEHMEN" would do nothing while a message or a timer renders. So a render waits while a
 // pointer is pressed, and runs once the click has been handled; a press held longer than this
 // (released outside the window, a drop-down's own menu) holds nothing any more.
-export const DRUCK_HALTEN_MS = 1000;
+const DRUCK_HALTEN_MS = 1000;
 
 const beobachtet = new WeakSet();
 let gedrueckt = false;
