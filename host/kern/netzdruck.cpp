@@ -4,6 +4,7 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -77,13 +78,45 @@ Adressen namenAufloesen(const std::string& host, std::uint16_t port, std::chrono
     return {stand->ergebnis, &::freeaddrinfo};
 }
 
+struct Zahlenadresse {
+    sockaddr_storage adresse{};
+    unsigned laenge = 0;
+};
+
+// An address written in digits needs no name service: read directly, a printer set up by its IP
+// address (as the network search finds it) prints even while the name service hangs or is slow.
+std::optional<Zahlenadresse> zahlenadresse(const std::string& host, std::uint16_t port) {
+    Zahlenadresse ziel;
+    auto* v4 = reinterpret_cast<sockaddr_in*>(&ziel.adresse);
+    if (::inet_pton(AF_INET, host.c_str(), &v4->sin_addr) == 1) {
+        v4->sin_family = AF_INET;
+        v4->sin_port = htons(port);
+        ziel.laenge = sizeof(sockaddr_in);
+        return ziel;
+    }
+    auto* v6 = reinterpret_cast<sockaddr_in6*>(&ziel.adresse);
+    if (::inet_pton(AF_INET6, host.c_str(), &v6->sin6_addr) == 1) {
+        v6->sin6_family = AF_INET6;
+        v6->sin6_port = htons(port);
+        ziel.laenge = sizeof(sockaddr_in6);
+        return ziel;
+    }
+    return std::nullopt;
+}
+
 Ergebnis<Sockel> verbinden(const std::string& host, std::uint16_t port) {
     const Fehler nichtGefunden{"Drucker-Adresse „" + auszug(host) + "“ nicht gefunden."};
     if (host.empty() || host.find('\0') != std::string::npos) return nichtGefunden;
-    Adressen adressen = namenAufloesen(host, port, kNamensfrist);
-    if (!adressen) return nichtGefunden;
-
-    Sockel sockel = tcpVerbinden(adressen->ai_addr, adressen->ai_addrlen, kVerbindungsfrist);
+    Sockel sockel;
+    if (auto zahlen = zahlenadresse(host, port)) {
+        sockel = tcpVerbinden(reinterpret_cast<const sockaddr*>(&zahlen->adresse), zahlen->laenge,
+                              kVerbindungsfrist);
+    } else {
+        Adressen adressen = namenAufloesen(host, port, kNamensfrist);
+        if (!adressen) return nichtGefunden;
+        sockel =
+            tcpVerbinden(adressen->ai_addr, static_cast<unsigned>(adressen->ai_addrlen), kVerbindungsfrist);
+    }
     if (!sockel) {
         return Fehler{"Drucker " + adresseText(host, port) +
                       " nicht erreichbar – eingeschaltet und im Netzwerk?"};

@@ -176,6 +176,16 @@ TEST(Netzdruck, jederBytewertKommtUnveraendertAn) {
     EXPECT_EQ(drucker.sitzungen()[0].dokument, dokument);
 }
 
+TEST(Netzdruck, einNameGehtUeberDenNamensdienstEineZahlenadresseDirekt) {
+    Testdrucker drucker;
+    for (const char* host : {"localhost", "127.0.0.1"}) {
+        auto status = netzDruckenRoh(host, drucker.port(), kBon);
+        EXPECT_TRUE(status.ok()) << host << ": " << status.fehler();
+    }
+    ASSERT_TRUE(drucker.warteAufBeendet(2));
+    for (const auto& sitzung : drucker.sitzungen()) EXPECT_EQ(sitzung.dokument, kBon);
+}
+
 TEST(Netzdruck, base64WirdVorDemVerbindenGeprueft) {
     Testdrucker drucker;
     EXPECT_TRUE(netzDrucken(kLoopback, drucker.port(), kBonBase64).ok());
