@@ -2,6 +2,7 @@
 // against the simulated Service.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
+import { PNG } from 'pngjs';
 import { bildSichern, stationOeffnen, textVon, umgebungStarten, warteAufText } from './hilfen/browser.js';
 import { abholung, inMinuten, lieferung, uhrzeit } from './hilfen/bestellungen.js';
 
@@ -57,6 +58,28 @@ test('eine neue Lieferung zeigt das Hinweisfenster und wird mit 45 Minuten angen
   // The delivery time stays chosen for the next order.
   assert.equal(await seite.evaluate(async () => (await import('/station/zustand.js')).stationsZustand.minuten), 45);
   await bildSichern(seite, 'angenommen');
+  assert.deepEqual(fehler, []);
+});
+
+test('unter dem Pop-up fehlen die Knopfschatten, ohne dass ein Pixel sichtbar anders wird', async (t) => {
+  const bestellungen = ['ANGENOMMEN', 'UNTERWEGS', 'ERLEDIGT'].map((status, i) =>
+    lieferung({ status, createdAt: new Date(Date.now() - (i + 1) * 60000).toISOString() }));
+  const { seite, dienst, fehler } = await stationOeffnen(u, t, { gekoppelt: true, bestellungen });
+  dienst.bestellungSenden(lieferung());
+  await seite.locator('.popup.hinweisfenster').waitFor();
+  await seite.mouse.move(0, 0);
+  // One frame of the pulse, held still, photographed with and without the shadows underneath.
+  await seite.evaluate(() => document.getAnimations().forEach((a) => { a.pause(); a.currentTime = 300; }));
+  assert.deepEqual(new Set(await seite.locator('.inhalt button').evaluateAll(
+    (knoepfe) => knoepfe.map((k) => getComputedStyle(k).boxShadow))), new Set(['none']));
+  const ohne = PNG.sync.read(await seite.screenshot());
+  await seite.addStyleTag({ content: '.app > :not(.popup) button { box-shadow: 0 1px 2px #00000014 !important; }' });
+  const mit = PNG.sync.read(await seite.screenshot());
+  let groessteAbweichung = 0;
+  for (let i = 0; i < mit.data.length; i++) {
+    groessteAbweichung = Math.max(groessteAbweichung, Math.abs(mit.data[i] - ohne.data[i]));
+  }
+  assert.ok(groessteAbweichung <= 2, `largest difference ${groessteAbweichung} of 255`);
   assert.deepEqual(fehler, []);
 });
 
