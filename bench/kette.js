@@ -15,6 +15,7 @@ import { uiServerStarten } from '../sim/ui-server.js';
 import { lieferung } from '../tests/screens/hilfen/bestellungen.js';
 import { CHROMIUM } from '../tests/screens/hilfen/browser.js';
 import { programmPfad, sitzungStarten, wartenBis } from '../tests/e2e/hilfen/webdriver.js';
+import { unbelastet } from '../tests/e2e/hilfen/station.js';
 import { ohrStarten } from './hilfen/ohr.js';
 import { messen } from './hilfen/rendern.js';
 import { baumCpu, baumPss, last, startMs } from './hilfen/prozesse.js';
@@ -53,11 +54,6 @@ async function umgebungSicherstellen() {
 }
 
 // ---------- the station in the real program ----------
-
-async function unbelastet(sitzung) {
-  await sitzung.skript('localStorage.clear(); return null;');
-  await sitzung.hostBefehl('geheimnis_schreiben', { name: 'geraeteschluessel', wert: null });
-}
 
 /** Paired with the simulated Service (and the printer, if given), order list showing. */
 async function koppeln(sitzung, dienst, drucker) {

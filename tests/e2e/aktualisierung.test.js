@@ -9,6 +9,7 @@ import { copyFileSync, mkdirSync, mkdtempSync, readFileSync, rmSync } from 'node
 import os from 'node:os';
 import path from 'node:path';
 import { programmPfad, sitzungStarten } from './hilfen/webdriver.js';
+import { perCodeKoppeln } from './hilfen/station.js';
 import { dienstStarten } from '../../sim/dienst/index.js';
 import { aktualisierungsServerStarten } from '../../sim/aktualisierung/index.js';
 import { druckerStarten } from '../../sim/drucker/index.js';
@@ -83,10 +84,7 @@ test('Selbstaktualisierung: Fehler lassen die Datei unberührt, dann kommt die n
 
     await sitzung.skript('localStorage.clear(); localStorage.setItem("drucker", arguments[0]); return null;',
       JSON.stringify({ address: drucker.adresse, name: 'Theke' }));
-    await sitzung.oeffnen(`kellvio://app/index.html?dienst=${encodeURIComponent(dienst.url)}`);
-    await sitzung.tippen('.code-eingabe', dienst.codeAusgeben());
-    await sitzung.klicken('.box button.knopf-primaer');
-    await sitzung.element('header.kopf .status-punkt.verbunden');
+    await perCodeKoppeln(sitzung, dienst);
     assert.equal((await sitzung.hostBefehl('app_version')).wert, '0.0.0');
 
     // A receipt the printer refuses stays queued; it must come out after the update.

@@ -5,6 +5,7 @@ import assert from 'node:assert/strict';
 import { mkdirSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { sitzungStarten } from './hilfen/webdriver.js';
+import { perCodeKoppeln, unbelastet } from './hilfen/station.js';
 import { dienstStarten } from '../../sim/dienst/index.js';
 import { lieferung } from '../screens/hilfen/bestellungen.js';
 
@@ -13,12 +14,6 @@ const artefakte = process.env.KELLVIO_ARTEFAKTE ?? path.resolve('tests/artefakte
 async function bildSichern(sitzung, name) {
   mkdirSync(artefakte, { recursive: true });
   writeFileSync(path.join(artefakte, `${name}.png`), await sitzung.bildschirmfoto());
-}
-
-// The program keeps its local storage and keyring across sessions of one test run.
-async function unbelastet(sitzung) {
-  await sitzung.skript('localStorage.clear(); return null;');
-  assert.equal((await sitzung.hostBefehl('geheimnis_schreiben', { name: 'geraeteschluessel', wert: null })).ok, true);
 }
 
 test('im Programm: koppeln, neue Bestellung kommt, mit 45 Minuten annehmen', { timeout: 120000 }, async (t) => {
@@ -30,11 +25,7 @@ test('im Programm: koppeln, neue Bestellung kommt, mit 45 Minuten annehmen', { t
     await dienst.close();
   });
   await unbelastet(sitzung);
-  await sitzung.oeffnen(`kellvio://app/index.html?dienst=${encodeURIComponent(dienst.url)}`);
-
-  await sitzung.tippen('.code-eingabe', dienst.codeAusgeben());
-  await sitzung.klicken('.box button.knopf-primaer');
-  await sitzung.element('header.kopf .status-punkt.verbunden');
+  await perCodeKoppeln(sitzung, dienst);
   assert.equal(await sitzung.textVon('header.kopf h1'), 'Pizzeria Bella Napoli');
   assert.equal(await sitzung.skript('return localStorage.getItem("geheim:geraeteschluessel")'), null,
     'im Programm liegt der Schlüssel im Schlüsselbund, nicht im lokalen Speicher');

@@ -9,6 +9,7 @@ import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { promisify } from 'node:util';
 import { sitzungStarten, wartenBis } from './hilfen/webdriver.js';
+import { unbelastet } from './hilfen/station.js';
 import { dienstStarten } from '../../sim/dienst/index.js';
 import { druckerStarten } from '../../sim/drucker/index.js';
 
@@ -27,20 +28,14 @@ before(async () => {
 });
 
 after(async () => {
-  await unbelastet().catch(() => {});
+  await unbelastet(sitzung).catch(() => {});
   await sitzung?.beenden();
   await dienst?.close();
 });
 
-// The program keeps its local storage and keyring across sessions of one test run.
-async function unbelastet() {
-  await sitzung.skript('localStorage.clear(); return null;');
-  assert.equal((await sitzung.hostBefehl('geheimnis_schreiben', { name: 'geraeteschluessel', wert: null })).ok, true);
-}
-
 /** Paired with the simulated Service through storage and keyring, settings screen open. */
 async function gekoppeltInEinstellungen() {
-  await unbelastet();
+  await unbelastet(sitzung);
   const schluessel = dienst.geraetAnlegen('PC Kasse');
   assert.equal((await sitzung.hostBefehl('geheimnis_schreiben', { name: 'geraeteschluessel', wert: schluessel })).ok, true);
   await sitzung.skript('localStorage.setItem("kopplung", arguments[0]); return null;',

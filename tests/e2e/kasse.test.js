@@ -4,6 +4,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { sitzungStarten, wartenBis } from './hilfen/webdriver.js';
+import { perCodeKoppeln, unbelastet } from './hilfen/station.js';
 import { dienstStarten } from '../../sim/dienst/index.js';
 import { kassenSimulatorStarten } from '../../sim/kasse/index.js';
 import { lieferung } from '../screens/hilfen/bestellungen.js';
@@ -18,13 +19,6 @@ function kasse(sitzung, operation, ...argumente) {
     operation,
     argumente,
   );
-}
-
-async function unbelastet(sitzung) {
-  await sitzung.skript('localStorage.clear(); return null;');
-  for (const name of ['geraeteschluessel', 'tresilo-schluessel']) {
-    assert.equal((await sitzung.hostBefehl('geheimnis_schreiben', { name, wert: null })).ok, true);
-  }
 }
 
 async function oeffnenUndVerbinden(sitzung, dienst) {
@@ -48,10 +42,7 @@ test('im Programm: fertige Bestellungen landen genau einmal in der Kasse, auch Ã
       await dienst.close();
     });
     await unbelastet(sitzung);
-    await sitzung.oeffnen(`kellvio://app/index.html?dienst=${encodeURIComponent(dienst.url)}`);
-    await sitzung.tippen('.code-eingabe', dienst.codeAusgeben());
-    await sitzung.klicken('.box button.knopf-primaer');
-    await sitzung.element('header.kopf .status-punkt.verbunden');
+    await perCodeKoppeln(sitzung, dienst);
 
     assert.deepEqual(await kasse(sitzung, 'kassePaaren', tresilo.adresse, '482 915', 'PC Kasse'), { ok: true, wert: null });
     assert.equal(typeof (await sitzung.hostBefehl('geheimnis_lesen', { name: 'tresilo-schluessel' })).wert, 'string',

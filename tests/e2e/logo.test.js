@@ -6,6 +6,7 @@ import assert from 'node:assert/strict';
 import http from 'node:http';
 import { PNG } from 'pngjs';
 import { sitzungStarten } from './hilfen/webdriver.js';
+import { perCodeKoppeln, unbelastet } from './hilfen/station.js';
 import { dienstStarten } from '../../sim/dienst/index.js';
 import { druckerStarten } from '../../sim/drucker/index.js';
 import { dokumentLesen } from '../../sim/drucker/lesen.js';
@@ -37,20 +38,14 @@ test('im Programm: der Thekenbon kommt mit dem Logo als Rasterbild beim Drucker 
   const drucker = await druckerStarten();
   const sitzung = await sitzungStarten();
   t.after(async () => {
-    await sitzung.skript('localStorage.clear(); return null;').catch(() => {});
-    await sitzung.hostBefehl('geheimnis_schreiben', { name: 'geraeteschluessel', wert: null }).catch(() => {});
+    await unbelastet(sitzung).catch(() => {});
     await sitzung.beenden();
     await dienst.close();
     await drucker.close();
     logoServer.close();
   });
-  await sitzung.skript('localStorage.clear(); return null;');
-  await sitzung.hostBefehl('geheimnis_schreiben', { name: 'geraeteschluessel', wert: null });
-  await sitzung.oeffnen(`kellvio://app/index.html?dienst=${encodeURIComponent(dienst.url)}&drucker=${encodeURIComponent(drucker.adresse)}`);
-
-  await sitzung.tippen('.code-eingabe', dienst.codeAusgeben());
-  await sitzung.klicken('.box button.knopf-primaer');
-  await sitzung.element('header.kopf .status-punkt.verbunden');
+  await unbelastet(sitzung);
+  await perCodeKoppeln(sitzung, dienst, { drucker: drucker.adresse });
 
   const b = dienst.bestellungSenden(lieferung());
   await sitzung.element('.popup.hinweisfenster');

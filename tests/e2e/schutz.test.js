@@ -7,6 +7,7 @@ import { execFile } from 'node:child_process';
 import { readFileSync } from 'node:fs';
 import { promisify } from 'node:util';
 import { sitzungStarten } from './hilfen/webdriver.js';
+import { perCodeKoppeln } from './hilfen/station.js';
 import { programmStarten, programmBeenden, fenster, warten } from './hilfen/programm.js';
 import { dienstStarten } from '../../sim/dienst/index.js';
 import { lieferung } from '../screens/hilfen/bestellungen.js';
@@ -93,10 +94,7 @@ test('ein getöteter Web-Prozess: in Sekunden wieder verbunden, und eine neue Be
       await dienst.close();
     });
     await sitzung.skript('localStorage.clear(); return null;');
-    await sitzung.oeffnen(`kellvio://app/index.html?dienst=${encodeURIComponent(dienst.url)}`);
-    await sitzung.tippen('.code-eingabe', dienst.codeAusgeben());
-    await sitzung.klicken('.box button.knopf-primaer');
-    await sitzung.element('header.kopf .status-punkt.verbunden');
+    await perCodeKoppeln(sitzung, dienst);
     const verbindungen = dienst.verbindungsZaehler;
 
     const opfer = webProzess(sitzung.programmPid());

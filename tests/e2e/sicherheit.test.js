@@ -7,6 +7,7 @@ import http from 'node:http';
 import { execFile } from 'node:child_process';
 import { promisify } from 'node:util';
 import { sitzungStarten } from './hilfen/webdriver.js';
+import { perCodeKoppeln, unbelastet } from './hilfen/station.js';
 import { dienstStarten } from '../../sim/dienst/index.js';
 import { lieferung } from '../screens/hilfen/bestellungen.js';
 
@@ -43,17 +44,13 @@ test('Sicherheit im Programm: fremde Seiten, Markup, Geräteschlüssel', { timeo
   const fremd = await fremdeSeite();
   const sitzung = await sitzungStarten();
   t.after(async () => {
-    await sitzung.skript('localStorage.clear(); return null;').catch(() => {});
-    await sitzung.hostBefehl('geheimnis_schreiben', { name: 'geraeteschluessel', wert: null }).catch(() => {});
+    await unbelastet(sitzung).catch(() => {});
     await sitzung.beenden();
     await dienst.close();
     await fremd.close();
   });
-  await sitzung.skript('localStorage.clear(); return null;');
-  await sitzung.oeffnen(`kellvio://app/index.html?dienst=${encodeURIComponent(dienst.url)}`);
-  await sitzung.tippen('.code-eingabe', dienst.codeAusgeben());
-  await sitzung.klicken('.box button.knopf-primaer');
-  await sitzung.element('header.kopf .status-punkt.verbunden');
+  await unbelastet(sitzung);
+  await perCodeKoppeln(sitzung, dienst);
 
   // Markup from the Service in every kind of field: order, restaurant name, a notice.
   const b = dienst.bestellungSenden(lieferung({ customerName: MARKUP, note: MARKUP, street: MARKUP, city: MARKUP,

@@ -14,6 +14,7 @@ import { mkdtempSync, writeFileSync, mkdirSync, readFileSync, readdirSync, exist
 import os from 'node:os';
 import path from 'node:path';
 import { sitzungStarten, wartenBis } from '../e2e/hilfen/webdriver.js';
+import { unbelastet } from '../e2e/hilfen/station.js';
 import { dienstStarten } from '../../sim/dienst/index.js';
 import { druckerStarten, dokumentLesen } from '../../sim/drucker/index.js';
 import { kassenSimulatorStarten } from '../../sim/kasse/index.js';
@@ -138,10 +139,7 @@ class Tag {
     this.ton = tonMithoeren();
     this.dienst.einstellungenSenden({ copies: KOPIEN });
     await this.starten();
-    await this.sitzung.skript('localStorage.clear(); return null;');
-    for (const name of ['geraeteschluessel', 'tresilo-schluessel']) {
-      await this.sitzung.hostBefehl('geheimnis_schreiben', { name, wert: null });
-    }
+    await unbelastet(this.sitzung);
     await this.sitzung.skript(`localStorage.setItem('drucker', arguments[0]); localStorage.setItem('kuechendrucker', arguments[1]); return null;`,
       JSON.stringify({ address: this.theke.adresse, name: 'Theke' }), JSON.stringify({ address: `win:${this.queue}`, name: 'Küche' }));
     await this.sitzung.oeffnen(`kellvio://app/index.html?dienst=${encodeURIComponent(this.dienst.url)}`);
