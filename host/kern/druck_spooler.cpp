@@ -188,6 +188,7 @@ Status spoolerDrucken(Spooler& spooler, Takt& takt, const std::string& name, std
         if (auto hindernis = druckhindernis(*zustand)) return Fehler{*hindernis};
         std::optional<Uebergaben::Marke> marke;
         if (uebergaben != nullptr) marke.emplace(*uebergaben);
+        if (marke && !marke->zugelassen()) return Fehler{std::string(kUebergabeBeimBeenden)};
         auftrag = drucker->auftragAnlegen(*titel);
         if (!auftrag) return Fehler{"Druckauftrag an „" + auszug(name) + "“ konnte nicht angelegt werden."};
         if (!drucker->datenUebergeben(*auftrag, *daten)) {

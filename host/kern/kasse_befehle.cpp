@@ -15,6 +15,7 @@ void kasseBefehleEintragen(Befehlsregister& befehle, Uebergaben& uebergaben) {
                        Faden::Arbeiter,
                        [&uebergaben](const Argumente& a) -> Antwort {
                            Uebergaben::Marke marke(uebergaben);
+                           if (!marke.zugelassen()) return Fehler{std::string(kUebergabeBeimBeenden)};
                            auto antwort =
                                tresiloAnfrage({a.text("adresse"), a.text("pfad"),
                                                a.textOderNull("schluessel"), a.textOderNull("inhalt")});

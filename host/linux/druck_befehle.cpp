@@ -37,6 +37,7 @@ Antwort spoolerPruefenAusfuehren(const Argumente& argumente) {
 Antwort netzDruckenAusfuehren(const Argumente& argumente, Uebergaben& uebergaben,
                               Statusgedaechtnis& antworten) {
     Uebergaben::Marke marke(uebergaben);
+    if (!marke.zugelassen()) return Fehler{std::string(kUebergabeBeimBeenden)};
     return alsAntwort(
         netzDrucken(argumente.text("host"), argumente.u16("port"), argumente.text("daten"), &antworten));
 }

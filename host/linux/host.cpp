@@ -84,6 +84,10 @@ std::string Host::starten(GtkApplication* anwendung) {
 void Host::beenden(GtkApplication* anwendung) {
     if (beendetSich_) return;
     beendetSich_ = true;
+    // First the door: a hand-over the page asks for from now on would start after the last look
+    // below, reach the printer or the register, and lose its answer with the quit; the page keeps
+    // it queued instead and sends it after the next start.
+    uebergaben_.schliessen();
     alarm_.stoppenVorDemBeenden(beendenWartezeit);
     // The loop keeps running meanwhile, so the answers of finished hand-overs reach the page.
     // Quiet is when no hand-over shows in two looks in a row: an answer leaves its worker a

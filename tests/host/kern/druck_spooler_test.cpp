@@ -357,6 +357,20 @@ TEST_F(Spoolerdruck, einSchonUebergebenerAuftragWirdNichtNochEinmalGedruckt) {
     }
 }
 
+// Once the quit has begun no job is created; one the spooler finished earlier still counts.
+TEST_F(Spoolerdruck, nachBeginnDesBeendensEntstehtKeinAuftragMehr) {
+    Uebergaben uebergaben;
+    uebergaben.schliessen();
+    auto status = spoolerDrucken(spooler, takt, "Theke", kDaten, "theke-18/1", &uebergaben);
+    EXPECT_EQ(status.ok() ? "ok" : status.fehler(), kUebergabeBeimBeenden);
+    EXPECT_EQ(theke.angelegt, 0);
+
+    theke.frueher["kellvio Bon theke-17/1"] = 41;
+    theke.verlauf = [](int) { return Auftragsstand{Auftragslage::Fertig, ""}; };
+    EXPECT_TRUE(spoolerDrucken(spooler, takt, "Theke", kDaten, "theke-17/1", &uebergaben).ok());
+    EXPECT_EQ(theke.angelegt, 0);
+}
+
 TEST_F(Spoolerdruck, eineKennungAusFremdenZeichenLegtNichtsAn) {
     for (const char* kennung : {"", "a b", "a\"x", "ä", "\n"}) {
         EXPECT_EQ(spoolerDrucken(spooler, takt, "Theke", kDaten, kennung).fehler(), "Ungültige Druckdaten.");

@@ -255,5 +255,28 @@ TEST(Tresilo, derBefehlLaeuftAufEinemArbeiterUndLiefertStatusUndText) {
     EXPECT_EQ(antwort->fehler(), kTresiloUngueltigeAdresse);
 }
 
+// A booking asked for once the quit has begun would lose its answer with the program; it never
+// reaches the register, and the page keeps it queued.
+TEST(Tresilo, nachBeginnDesBeendensErreichtKeineAnfrageDieKasse) {
+    HttpTestkasse kasse(kJsonOk);
+    Warteschleife hauptschleife;
+    Uebergaben uebergaben;
+    Arbeiterpool arbeiter{1};
+    Befehlsregister befehle{hauptschleife, arbeiter};
+    kasseBefehleEintragen(befehle, uebergaben);
+    uebergaben.schliessen();
+    std::optional<Antwort> antwort;
+    befehle.aufrufen("tresilo_anfrage",
+                     Json{{"adresse", kasse.adresse()},
+                          {"pfad", "/tresilo/v1/bestellungen"},
+                          {"schluessel", "k"},
+                          {"inhalt", "{}"}},
+                     [&](const Antwort& a) { antwort = a; });
+    hauptschleife.eineAbarbeiten();
+    ASSERT_TRUE(antwort.has_value());
+    EXPECT_EQ(antwort->ok() ? "ok" : antwort->fehler(), kUebergabeBeimBeenden);
+    EXPECT_EQ(kasse.verbindungen(), 0);
+}
+
 }  // namespace
 }  // namespace kellvio

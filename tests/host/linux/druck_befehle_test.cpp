@@ -71,6 +71,17 @@ TEST_F(Druckbefehle, druckenNetzUeberDasRegisterBisZumDrucker) {
     EXPECT_EQ(ungueltig.ok() ? "ok" : ungueltig.fehler(), "Ungültige Druckdaten.");
 }
 
+// Once the quit has begun, a receipt would be printed and its answer lost with the program: the
+// page would print it again after the restart. It stays queued in the page instead.
+TEST_F(Druckbefehle, nachBeginnDesBeendensWirdNichtsMehrGedruckt) {
+    test::Testdrucker drucker;
+    uebergaben.schliessen();
+    auto antwort =
+        rufen("drucken_netz", {{"host", "127.0.0.1"}, {"port", drucker.port()}, {"daten", "G0AbdBM="}});
+    EXPECT_EQ(antwort.ok() ? "ok" : antwort.fehler(), kUebergabeBeimBeenden);
+    EXPECT_TRUE(drucker.sitzungen().empty());
+}
+
 TEST_F(Druckbefehle, falscherPortTypWirdVonDerBrueckeAbgewiesen) {
     for (const Json& port : {Json(65536), Json(-1), Json("9100"), Json(91.5)}) {
         auto antwort = rufen("drucker_pruefen_netz", {{"host", "127.0.0.1"}, {"port", port}});
