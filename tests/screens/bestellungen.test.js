@@ -83,6 +83,35 @@ test('unter dem Pop-up fehlen die Knopfschatten, ohne dass ein Pixel sichtbar an
   assert.deepEqual(fehler, []);
 });
 
+// The pop-up box's shadow is a picture blurred once; it must look like the blurred CSS shadow it
+// stands for, in the same pulse frame, and like a shadow at all.
+test('der vorgefertigte Schatten des Pop-ups sieht aus wie der berechnete', async (t) => {
+  const { seite, dienst, fehler } = await stationOeffnen(u, t, { gekoppelt: true });
+  dienst.bestellungSenden(lieferung({ note: 'Bitte klingeln' }));
+  await seite.locator('.popup.hinweisfenster').waitFor();
+  await seite.mouse.move(0, 0);
+  await seite.evaluate(() => document.getAnimations().forEach((a) => { a.pause(); a.currentTime = 300; }));
+  await seite.waitForFunction(() => [...document.images].every((b) => b.complete)
+    && getComputedStyle(document.querySelector('.hinweis-kasten'), '::before').borderImageSource.includes('kastenschatten.png'));
+  const bild = async (stil) => {
+    const tag = stil ? await seite.addStyleTag({ content: stil }) : null;
+    const png = PNG.sync.read(await seite.screenshot());
+    await tag?.evaluate((e) => e.remove());
+    return png;
+  };
+  const vorgefertigt = await bild(null);
+  const berechnet = await bild('.hinweis-kasten::before { display: none } .hinweis-kasten { box-shadow: 0 20px 60px #00000059 }');
+  const keiner = await bild('.hinweis-kasten::before { display: none }');
+  const abweichung = (a, b) => {
+    let groesste = 0;
+    for (let i = 0; i < a.data.length; i++) groesste = Math.max(groesste, Math.abs(a.data[i] - b.data[i]));
+    return groesste;
+  };
+  assert.ok(abweichung(vorgefertigt, berechnet) <= 3, `largest difference ${abweichung(vorgefertigt, berechnet)} of 255`);
+  assert.ok(abweichung(keiner, berechnet) >= 30, 'the CSS shadow shows at all');
+  assert.deepEqual(fehler, []);
+});
+
 test('ein Neuzeichnen zwischen Drücken und Loslassen verschluckt den Klick auf ANNEHMEN nicht', async (t) => {
   const { seite, dienst, fehler } = await stationOeffnen(u, t, { gekoppelt: true });
   const b = dienst.bestellungSenden(abholung());
