@@ -6,7 +6,7 @@
 // these measures and the ones there belong together:
 //   the box sits 90 px from the left and right edges, 70 px from the top and 110 px from the
 //   bottom; every slice is 202 px (outside margin + corner radius + three blur deviations).
-// Run it again after changing the shadow: node scripts/kastenschatten.mjs
+// Run it again after changing the shadow: node scripts/kastenschatten.js
 import { writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
