@@ -122,8 +122,12 @@ export async function bonsEinreihen(bestellung, restaurantName, einstellungen, z
       kennung: kennung ?? neueKennung(ziel, erstellt),
     });
   }
+  // The workers first, then the listener (which saves the queue and renders the whole window):
+  // both happen in this one task before anything reaches the host, so the queue is saved as early
+  // as before, and the paper no longer waits for the render (15–20 ms of a busy station).
+  const arbeit = Promise.all(liste.map((ziel) => zielAbarbeiten(ziel, false)));
   geaendert();
-  await Promise.all(liste.map((ziel) => zielAbarbeiten(ziel, false)));
+  await arbeit;
 }
 
 function naechsterEintrag(ziel, erzwungen, genommen) {
