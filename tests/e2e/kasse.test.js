@@ -81,3 +81,50 @@ test('im Programm: fertige Bestellungen landen genau einmal in der Kasse, auch �
       wartend: 0, fehler: null, letzteBuchung: `Bestellung ${drei[2].number} in Tresilo gebucht (Bon 4714).`,
     });
   });
+
+// A quit (SIGTERM, as at a logout) that begins just before an order is finished: a booking that
+// started then could reach the register while its answer died with the program, and the stored
+// queue would book the order a second time after the restart. No booking starts once the quit has
+// begun; the restarted program books it, once.
+test('im Programm: eine Buchung, die erst während des Beendens fällig wird, geht nach dem Neustart genau einmal an die Kasse',
+  { timeout: 180000 }, async (t) => {
+    const dienst = await dienstStarten();
+    const tresilo = await kassenSimulatorStarten({ code: '482915' });
+    let sitzung = await sitzungStarten();
+    t.after(async () => {
+      await unbelastet(sitzung).catch(() => {});
+      await sitzung.beenden();
+      await tresilo.close();
+      await dienst.close();
+    });
+    await unbelastet(sitzung);
+    await perCodeKoppeln(sitzung, dienst);
+    assert.deepEqual(await kasse(sitzung, 'kassePaaren', tresilo.adresse, '482 915', 'PC Kasse'), { ok: true, wert: null });
+
+    const laeuft = (pid) => {
+      try {
+        process.kill(pid, 0);
+        return true;
+      } catch {
+        return false;
+      }
+    };
+    for (const abstand of [0, 20]) {
+      const b = dienst.bestellungSenden(lieferung({ status: 'ANGENOMMEN' }));
+      await wartenBis(async () => (await sitzung.skript('return document.body.innerText.includes(arguments[0])', `#${b.number} `)) || undefined,
+        { was: `die Karte von #${b.number}` });
+      const pid = sitzung.programmPid();
+      process.kill(pid, 'SIGTERM');
+      await new Promise((r) => setTimeout(r, abstand));
+      dienst.statusAendern(b.id, 'ERLEDIGT');
+      await wartenBis(async () => !laeuft(pid) || undefined, { grenzeMs: 15000, schrittMs: 5, was: 'das Ende des Programms' });
+      assert.equal(tresilo.buchungen.filter((x) => x.id === b.id).length, 0, `no booking of #${b.number} during the quit`);
+
+      await sitzung.beenden();
+      sitzung = await sitzungStarten();
+      await sitzung.element('header.kopf .status-punkt.verbunden');
+      await wartenBis(async () => (await warteschlange(sitzung)).length === 0 && tresilo.gebucht(b.id) > 0 || undefined,
+        { was: `die Buchung von #${b.number}`, grenzeMs: 60000, schrittMs: 200 });
+      assert.equal(tresilo.buchungen.filter((x) => x.id === b.id).length, 1, `#${b.number} booked once`);
+    }
+  });
