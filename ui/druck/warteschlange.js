@@ -123,8 +123,9 @@ export async function bonsEinreihen(bestellung, restaurantName, einstellungen, z
     });
   }
   // The workers first, then the listener (which saves the queue and renders the whole window):
-  // both happen in this one task before anything reaches the host, so the queue is saved as early
-  // as before, and the paper no longer waits for the render (15–20 ms of a busy station).
+  // both leave the page in this one task, the save now microseconds after the first copy instead
+  // of before it — an asynchronous write either way, which a crash could overtake as well — and
+  // the paper no longer waits for the render (15–20 ms of a busy station).
   const arbeit = Promise.all(liste.map((ziel) => zielAbarbeiten(ziel, false)));
   geaendert();
   await arbeit;
