@@ -3,7 +3,7 @@
 // The register is paired through the Web UI's own `kassePaaren`, called in the page.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { sitzungStarten, wartenBis } from './hilfen/webdriver.js';
+import { laeuft, sitzungStarten, wartenBis } from './hilfen/webdriver.js';
 import { perCodeKoppeln, unbelastet } from './hilfen/station.js';
 import { dienstStarten } from '../../sim/dienst/index.js';
 import { kassenSimulatorStarten } from '../../sim/kasse/index.js';
@@ -26,23 +26,33 @@ async function oeffnenUndVerbinden(sitzung, dienst) {
   await sitzung.element('header.kopf .status-punkt.verbunden');
 }
 
+/**
+ * The program paired with the Service, beside a register showing code 482 915. A test that
+ * restarts the program puts the new session into `station.sitzung`, so the clean-up ends that one.
+ */
+async function gekoppelteStation(t) {
+  const station = { dienst: await dienstStarten(), tresilo: await kassenSimulatorStarten({ code: '482915' }) };
+  station.sitzung = await sitzungStarten();
+  t.after(async () => {
+    await unbelastet(station.sitzung).catch(() => {});
+    await station.sitzung.beenden();
+    await station.tresilo.close();
+    await station.dienst.close();
+  });
+  await unbelastet(station.sitzung);
+  await perCodeKoppeln(station.sitzung, station.dienst);
+  return station;
+}
+
 async function warteschlange(sitzung) {
   return JSON.parse((await sitzung.skript('return localStorage.getItem("tresilo-warteschlange")')) ?? '[]');
 }
 
 test('im Programm: fertige Bestellungen landen genau einmal in der Kasse, auch über Abschaltung und Neustart',
   { timeout: 180000 }, async (t) => {
-    const dienst = await dienstStarten();
-    const tresilo = await kassenSimulatorStarten({ code: '482915' });
-    let sitzung = await sitzungStarten();
-    t.after(async () => {
-      await unbelastet(sitzung).catch(() => {});
-      await sitzung.beenden();
-      await tresilo.close();
-      await dienst.close();
-    });
-    await unbelastet(sitzung);
-    await perCodeKoppeln(sitzung, dienst);
+    const station = await gekoppelteStation(t);
+    const { dienst, tresilo } = station;
+    let { sitzung } = station;
 
     assert.deepEqual(await kasse(sitzung, 'kassePaaren', tresilo.adresse, '482 915', 'PC Kasse'), { ok: true, wert: null });
     assert.equal(typeof (await sitzung.hostBefehl('geheimnis_lesen', { name: 'tresilo-schluessel' })).wert, 'string',
@@ -68,7 +78,7 @@ test('im Programm: fertige Bestellungen landen genau einmal in der Kasse, auch �
       'Tresilo ist nicht erreichbar (ist die Kasse eingeschaltet und Tresilo geöffnet?).');
 
     await sitzung.beenden();
-    sitzung = await sitzungStarten();
+    sitzung = station.sitzung = await sitzungStarten();
     await oeffnenUndVerbinden(sitzung, dienst);
     assert.equal((await warteschlange(sitzung)).length, 3, 'the queue survived the restart');
     await tresilo.einschalten();
@@ -88,27 +98,11 @@ test('im Programm: fertige Bestellungen landen genau einmal in der Kasse, auch �
 // begun; the restarted program books it, once.
 test('im Programm: eine Buchung, die erst während des Beendens fällig wird, geht nach dem Neustart genau einmal an die Kasse',
   { timeout: 180000 }, async (t) => {
-    const dienst = await dienstStarten();
-    const tresilo = await kassenSimulatorStarten({ code: '482915' });
-    let sitzung = await sitzungStarten();
-    t.after(async () => {
-      await unbelastet(sitzung).catch(() => {});
-      await sitzung.beenden();
-      await tresilo.close();
-      await dienst.close();
-    });
-    await unbelastet(sitzung);
-    await perCodeKoppeln(sitzung, dienst);
+    const station = await gekoppelteStation(t);
+    const { dienst, tresilo } = station;
+    let { sitzung } = station;
     assert.deepEqual(await kasse(sitzung, 'kassePaaren', tresilo.adresse, '482 915', 'PC Kasse'), { ok: true, wert: null });
 
-    const laeuft = (pid) => {
-      try {
-        process.kill(pid, 0);
-        return true;
-      } catch {
-        return false;
-      }
-    };
     for (const abstand of [0, 20]) {
       const b = dienst.bestellungSenden(lieferung({ status: 'ANGENOMMEN' }));
       await wartenBis(async () => (await sitzung.skript('return document.body.innerText.includes(arguments[0])', `#${b.number} `)) || undefined,
@@ -121,7 +115,7 @@ test('im Programm: eine Buchung, die erst während des Beendens fällig wird, ge
       assert.equal(tresilo.buchungen.filter((x) => x.id === b.id).length, 0, `no booking of #${b.number} during the quit`);
 
       await sitzung.beenden();
-      sitzung = await sitzungStarten();
+      sitzung = station.sitzung = await sitzungStarten();
       await sitzung.element('header.kopf .status-punkt.verbunden');
       await wartenBis(async () => (await warteschlange(sitzung)).length === 0 && tresilo.gebucht(b.id) > 0 || undefined,
         { was: `die Buchung von #${b.number}`, grenzeMs: 60000, schrittMs: 200 });

@@ -35,7 +35,8 @@ function kinderVon(pid) {
   }
 }
 
-function laeuft(pid) {
+/** True while the process exists. */
+export function laeuft(pid) {
   try {
     process.kill(pid, 0);
     return true;
