@@ -230,13 +230,19 @@ TEST(Tresilo, einProxyAusDerUmgebungWirdNichtBenutzt) {
     EXPECT_EQ(kasse.verbindungen(), 1);
 }
 
-TEST(Tresilo, derBefehlLaeuftAufEinemArbeiterUndLiefertStatusUndText) {
-    HttpTestkasse kasse(kJsonOk);
+// The command as the bridge reaches it: registered, on one worker, answering through the loop.
+class Tresilobefehl : public ::testing::Test {
+protected:
+    void SetUp() override { kasseBefehleEintragen(befehle, uebergaben); }
+
+    HttpTestkasse kasse{kJsonOk};
     Warteschleife hauptschleife;
-    Uebergaben uebergaben;
+    Uebergaben uebergaben;  // outlives the pool whose jobs use it
     Arbeiterpool arbeiter{1};
     Befehlsregister befehle{hauptschleife, arbeiter};
-    kasseBefehleEintragen(befehle, uebergaben);
+};
+
+TEST_F(Tresilobefehl, laeuftAufEinemArbeiterUndLiefertStatusUndText) {
     std::optional<Antwort> antwort;
     befehle.aufrufen(
         "tresilo_anfrage",
@@ -257,13 +263,7 @@ TEST(Tresilo, derBefehlLaeuftAufEinemArbeiterUndLiefertStatusUndText) {
 
 // A booking asked for once the quit has begun would lose its answer with the program; it never
 // reaches the register, and the page keeps it queued.
-TEST(Tresilo, nachBeginnDesBeendensErreichtKeineAnfrageDieKasse) {
-    HttpTestkasse kasse(kJsonOk);
-    Warteschleife hauptschleife;
-    Uebergaben uebergaben;
-    Arbeiterpool arbeiter{1};
-    Befehlsregister befehle{hauptschleife, arbeiter};
-    kasseBefehleEintragen(befehle, uebergaben);
+TEST_F(Tresilobefehl, nachBeginnDesBeendensErreichtKeineAnfrageDieKasse) {
     uebergaben.schliessen();
     std::optional<Antwort> antwort;
     befehle.aufrufen("tresilo_anfrage",
