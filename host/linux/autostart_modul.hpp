@@ -1,14 +1,13 @@
 #pragma once
-// Start at log-in: the commands autostart_aktiv and autostart_setzen, and the start hook's step.
+// Start at log-in: the commands autostart_aktiv and autostart_setzen.
 namespace kellvio {
+class Autostart;
 class Befehlsregister;
-}
+}  // namespace kellvio
 
 namespace kellvio::linux {
 
-void autostartBefehleEintragen(Befehlsregister& befehle);
-
-// Start hook: switches the entry on unless the user switched it off; a failure is logged only.
-void autostartBeimStart();
+// The entry must outlive the registry.
+void autostartBefehleEintragen(Befehlsregister& befehle, Autostart& autostart);
 
 }  // namespace kellvio::linux

@@ -17,16 +17,6 @@ namespace kellvio::linux {
 
 namespace {
 
-struct Modul {
-    std::unique_ptr<CurlAbrufer> abrufer;
-    std::unique_ptr<Aktualisierer> aktualisierer;
-    std::filesystem::path programm;
-    std::vector<std::string> argumente;
-};
-
-// Lives until the process ends or is replaced.
-Modul modul;
-
 std::optional<std::string> umgebung(const char* name) {
     const char* wert = std::getenv(name);
     if (wert == nullptr || *wert == '\0') return std::nullopt;
@@ -47,26 +37,32 @@ Aktualisierungseinstellungen einstellungen(bool automation, std::optional<std::s
 
 }  // namespace
 
-void aktualisierungBefehleEintragen(Befehlsregister& befehle, int argc, char** argv, bool automation) {
-    modul.programm = eigenerProgrammpfad().value_or(std::filesystem::path());
-    modul.argumente.assign(argv, argv + argc);
+Aktualisierungsmodul::Aktualisierungsmodul(Aufruf aufruf, bool automation)
+    : programm_(eigenerProgrammpfad().value_or(std::filesystem::path())) {
+    if (aufruf.argv != nullptr) argumente_.assign(aufruf.argv, aufruf.argv + aufruf.argc);
     std::optional<std::string> zertifikate;
     auto e = einstellungen(automation, zertifikate);
-    modul.abrufer = std::make_unique<CurlAbrufer>(zertifikate);
-    modul.aktualisierer = std::make_unique<Aktualisierer>(e, *modul.abrufer, modul.programm);
+    abrufer_ = std::make_unique<CurlAbrufer>(zertifikate);
+    aktualisierer_ = std::make_unique<Aktualisierer>(e, *abrufer_, programm_);
+}
 
-    befehle.eintragen({"update_pruefen", {}, Faden::Arbeiter, [](const Argumente&) -> Antwort {
-                           return modul.aktualisierer->pruefen();
+Status Aktualisierungsmodul::neuStarten() const {
+    if (programm_.empty()) return Fehler{"Neustart fehlgeschlagen: Programmpfad unbekannt"};
+    return kellvio::linux::neuStarten(programm_, argumente_);
+}
+
+void aktualisierungBefehleEintragen(Befehlsregister& befehle, Aktualisierungsmodul& modul) {
+    befehle.eintragen({"update_pruefen", {}, Faden::Arbeiter, [&modul](const Argumente&) -> Antwort {
+                           return modul.aktualisierer().pruefen();
                        }});
-    befehle.eintragen(
-        {"update_installieren",
-         {{"version", Argtyp::Text}},
-         Faden::Arbeiter,
-         [](const Argumente& a) -> Antwort { return modul.aktualisierer->installieren(a.text("version")); }});
-    befehle.eintragen({"neu_starten", {}, Faden::Hauptschleife, [](const Argumente&) -> Antwort {
-                           if (modul.programm.empty())
-                               return Fehler{"Neustart fehlgeschlagen: Programmpfad unbekannt"};
-                           return Fehler{neuStarten(modul.programm, modul.argumente).fehler()};
+    befehle.eintragen({"update_installieren",
+                       {{"version", Argtyp::Text}},
+                       Faden::Arbeiter,
+                       [&modul](const Argumente& a) -> Antwort {
+                           return modul.aktualisierer().installieren(a.text("version"));
+                       }});
+    befehle.eintragen({"neu_starten", {}, Faden::Hauptschleife, [&modul](const Argumente&) -> Antwort {
+                           return Fehler{modul.neuStarten().fehler()};
                        }});
 }
 
