@@ -6,20 +6,20 @@
 
 #include <string>
 
-#include "aktualisierung_modul.hpp"
+#include "aktualisierung_befehle.hpp"
 #include "alarm_modul.hpp"
 #include "arbeiterpool.hpp"
 #include "autostart_xdg.hpp"
 #include "befehle.hpp"
 #include "fenster_gtk.hpp"
 #include "geheimnis_secret.hpp"
-#include "gtk_hauptschleife.hpp"
 #include "hauptfenster.hpp"
+#include "hauptschleife_gtk.hpp"
 #include "netzdruck.hpp"
 #include "protokoll.hpp"
-#include "tray.hpp"
+#include "trayanzeige_ayatana.hpp"
 #include "uebergaben.hpp"
-#include "wachhalten.hpp"
+#include "wachmodus_gtk.hpp"
 #include "waechter.hpp"
 
 namespace kellvio::linux {
@@ -49,7 +49,7 @@ public:
     void beenden(GtkApplication* anwendung);
 
 private:
-    // Every command group, one line each (befehle_app.cpp).
+    // Every command group, one line each (host_befehle.cpp).
     void befehleEintragen();
 
     // Before the registry: print commands running on workers count in it until the process ends.

@@ -4,12 +4,12 @@
 #include <string>
 #include <vector>
 
+#include "abrufer_curl.hpp"
 #include "aktualisierung.hpp"
+#include "aktualisierung_befehle.hpp"
 #include "aktualisierung_einstellungen.hpp"
-#include "aktualisierung_modul.hpp"
 #include "autostart_xdg.hpp"
 #include "befehle.hpp"
-#include "curl_abrufer.hpp"
 #include "neustart.hpp"
 #include "version.hpp"
 

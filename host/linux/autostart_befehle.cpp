@@ -1,4 +1,4 @@
-#include "autostart_modul.hpp"
+#include "autostart_befehle.hpp"
 #include "autostart_xdg.hpp"
 #include "befehle.hpp"
 

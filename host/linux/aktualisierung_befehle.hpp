@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "abrufer_curl.hpp"
 #include "aktualisierung.hpp"
-#include "curl_abrufer.hpp"
 
 namespace kellvio {
 class Befehlsregister;

@@ -1,4 +1,4 @@
-#include "curl_abrufer.hpp"
+#include "abrufer_curl.hpp"
 
 #include <curl/curl.h>
 #include <unistd.h>

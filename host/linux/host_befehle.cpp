@@ -1,8 +1,8 @@
 // Where the host's command groups meet the registry: one line per group. A new group brings its
 // own registration function and gets its line here.
-#include "aktualisierung_modul.hpp"
+#include "aktualisierung_befehle.hpp"
 #include "app_befehle.hpp"
-#include "autostart_modul.hpp"
+#include "autostart_befehle.hpp"
 #include "druck_befehle.hpp"
 #include "fenster_befehle.hpp"
 #include "geheimnis_befehle.hpp"
