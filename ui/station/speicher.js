@@ -33,6 +33,29 @@ export const DRUCKOPTIONEN_STANDARD = Object.freeze({
   kassenlade: false,
   logo: true,
 });
+/**
+ * This PC's print options, read through one door: the settings switches show them and every print
+ * job applies them, so what is shown is what prints. A field of the wrong kind reads as its default.
+ */
+export function druckoptionenLesen() {
+  return druckoptionenPruefen(gruppeLesen(SCHLUESSEL.druckoptionen, DRUCKOPTIONEN_STANDARD));
+}
+
+function codepagePruefen(wert) {
+  const zahl = Math.trunc(Number(wert));
+  return Number.isFinite(zahl) ? Math.min(255, Math.max(0, zahl)) : 0;
+}
+
+/** The options group with every field checked (see `druckoptionenLesen`). */
+export function druckoptionenPruefen(o) {
+  return {
+    ...o,
+    codepage: codepagePruefen(o.codepage),
+    kassenlade: o.kassenlade === true,
+    logo: o.logo !== false,
+  };
+}
+
 export const APP_STANDARD = Object.freeze({ bildschirmAn: false });
 export const TRESILO_STANDARD = Object.freeze({ adresse: '127.0.0.1', gekoppeltSeit: null });
 

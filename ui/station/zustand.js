@@ -8,9 +8,9 @@ import { bestellungBereinigen, ordnungNeue } from './bestellung.js';
 import { hakenRufen } from './haken.js';
 import {
   APP_STANDARD,
-  DRUCKOPTIONEN_STANDARD,
   SCHLUESSEL,
   TON_STANDARD,
+  druckoptionenLesen,
   erinnertLesen,
   gruppeLesen,
 } from './speicher.js';
@@ -72,8 +72,8 @@ function anfangswerte() {
     // ansicht/
     filter: 'offen',
     ansicht: 'liste',
-    // Read from local storage here; the settings screen (being built) writes them.
-    druckOptionen: gruppeLesen(SCHLUESSEL.druckoptionen, DRUCKOPTIONEN_STANDARD),
+    // Read from local storage here; the settings screen writes them (ansicht/einstellungen/).
+    druckOptionen: druckoptionenLesen(),
     ton: gruppeLesen(SCHLUESSEL.ton, TON_STANDARD),
     app: gruppeLesen(SCHLUESSEL.app, APP_STANDARD),
     // The settings screen's printer search and choice (being built in this wave).
