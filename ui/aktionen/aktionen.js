@@ -15,6 +15,7 @@ import {
 } from '../station/zustand.js';
 import { alarmAbgleichen } from '../alarm/alarmsteuerung.js';
 import { bonsEinreihen } from '../druck/warteschlange.js';
+import { mitProtokoll } from '../station/protokoll.js';
 
 /** Delivery times staff can choose for an acceptance, in minutes. */
 export const lieferMinutenAuswahl = Object.freeze([15, 20, 30, 45, 60]);
@@ -154,8 +155,8 @@ function annahmeDrucken(b, abholung, minuten) {
   const z = stationsZustand;
   if (!istGekoppelt()) return;
   // The queue reports its own progress and failures; nobody waits for the paper here.
-  bonsEinreihen(druckfassung(b, abholung, minuten), z.kopplung.restaurantName, wirksameDruckeinstellungen())
-    .catch((fehler) => umgebung.konsole.error('Bon konnte nicht eingereiht werden', fehler));
+  mitProtokoll('Bon konnte nicht eingereiht werden', () =>
+    bonsEinreihen(druckfassung(b, abholung, minuten), z.kopplung.restaurantName, wirksameDruckeinstellungen()));
 }
 
 /** Accepts a new order (a delivery with the chosen `minuten`) and prints it once confirmed. */

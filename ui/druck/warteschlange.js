@@ -12,6 +12,7 @@ import { bestellIdGueltig, istObjekt } from '../station/pruefen.js';
 import { bonErstellen } from '../bon/thekenbon.js';
 import { kuechenbonErstellen } from '../bon/kuechenbon.js';
 import { druckSenden, druckauftragVorbereiten, druckerFuerZiel, fahrerAbrechnungDrucken } from './senden.js';
+import { mitProtokoll } from '../station/protokoll.js';
 
 /** @typedef {import('./senden.js').Druckziel} Druckziel */
 
@@ -218,7 +219,7 @@ function wiederholungPlanen(ziel) {
   if (frueheste === Infinity) return;
   a.timer = setTimeout(() => {
     a.timer = null;
-    zielAbarbeiten(ziel, false).catch((fehler) => umgebung.konsole.error('Druckwarteschlange', fehler));
+    mitProtokoll('Druckwarteschlange', () => zielAbarbeiten(ziel, false));
   }, Math.max(KUERZESTER_TIMER_MS, frueheste - jetzt));
 }
 
@@ -283,8 +284,8 @@ export function warteschlangeWiederherstellen() {
     if (!gespeichertBrauchbar(g, jetzt)) continue;
     const einstellungen = { ...(istObjekt(g.e) ? g.e : {}), printsEnabled: true, copies: g.kopien };
     const kennung = typeof g.k === 'string' && /^[A-Za-z0-9._:-]{1,100}$/.test(g.k) ? g.k : undefined;
-    bonsEinreihen(g.b, typeof g.name === 'string' ? g.name : '', einstellungen, [g.ziel], kennung)
-      .catch((fehler) => umgebung.konsole.error('Druckwarteschlange', fehler));
+    mitProtokoll('Druckwarteschlange', () =>
+      bonsEinreihen(g.b, typeof g.name === 'string' ? g.name : '', einstellungen, [g.ziel], kennung));
   }
 }
 

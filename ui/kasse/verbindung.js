@@ -13,9 +13,11 @@ import {
   SCHLUESSEL,
   TRESILO_STANDARD,
   gekappteListe,
-  kassenWertLesen,
-  kassenWertSchreiben,
+  gruppeLesen,
+  wertLesen,
+  wertSchreiben,
 } from '../station/speicher.js';
+import { listeOderLeer } from '../station/pruefen.js';
 import { kassenBuchung } from './buchung.js';
 import {
   GEHEIMNIS_NAME,
@@ -46,22 +48,19 @@ export function kasseZuruecksetzen() {
 }
 
 function kopplungLesen() {
-  const wert = kassenWertLesen(SCHLUESSEL.tresilo, null);
-  const gespeichert = wert !== null && typeof wert === 'object' && !Array.isArray(wert) ? wert : {};
-  return { ...TRESILO_STANDARD, ...gespeichert };
+  return gruppeLesen(SCHLUESSEL.tresilo, TRESILO_STANDARD);
 }
 
 function listeLesen(name) {
-  const wert = kassenWertLesen(name, []);
-  return Array.isArray(wert) ? wert : [];
+  return listeOderLeer(wertLesen(name));
 }
 
 const warteschlangeLesen = () => listeLesen(SCHLUESSEL.tresiloWarteschlange);
-const warteschlangeSchreiben = (liste) => kassenWertSchreiben(SCHLUESSEL.tresiloWarteschlange, liste);
+const warteschlangeSchreiben = (liste) => wertSchreiben(SCHLUESSEL.tresiloWarteschlange, liste);
 
 function alsGesendetMerken(id) {
   const gesendet = listeLesen(SCHLUESSEL.tresiloGesendet);
-  kassenWertSchreiben(SCHLUESSEL.tresiloGesendet, gekappteListe(gesendet, id, GESENDET_GRENZE));
+  wertSchreiben(SCHLUESSEL.tresiloGesendet, gekappteListe(gesendet, id, GESENDET_GRENZE));
 }
 
 /** Paired: the key is in memory and the stored pairing has a time. */
@@ -121,7 +120,7 @@ export async function kassePaaren(adresse, code, geraet) {
     throw new Error(fehlerText(fehler));
   }
   schluessel = neu;
-  kassenWertSchreiben(SCHLUESSEL.tresilo, { adresse: kassenAdresse, gekoppeltSeit: umgebung.jetzt() });
+  wertSchreiben(SCHLUESSEL.tresilo, { adresse: kassenAdresse, gekoppeltSeit: umgebung.jetzt() });
   status = leererStatus();
 }
 
@@ -134,7 +133,7 @@ export async function kasseTrennen() {
     umgebung.konsole.warn(`Kassenschlüssel nicht gelöscht: ${fehlerText(fehler)}`);
   }
   schluessel = null;
-  kassenWertSchreiben(SCHLUESSEL.tresilo, { adresse: kopplungLesen().adresse, gekoppeltSeit: null });
+  wertSchreiben(SCHLUESSEL.tresilo, { adresse: kopplungLesen().adresse, gekoppeltSeit: null });
   warteschlangeSchreiben([]);
   status = leererStatus();
 }

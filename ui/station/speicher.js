@@ -92,10 +92,10 @@ export function gruppeLesen(schluessel, standard) {
   return { ...standard, ...gelesen.wert };
 }
 
-/** The stored JSON value, or null when absent, empty or unreadable. */
-export function wertLesen(schluessel) {
+/** The stored JSON value, or `ersatz` when absent, empty or unreadable. */
+export function wertLesen(schluessel, ersatz = null) {
   const gelesen = jsonLesen(schluessel);
-  return gelesen.da ? gelesen.wert : null;
+  return gelesen.da ? gelesen.wert : ersatz;
 }
 
 /**
@@ -110,21 +110,6 @@ export function wertSchreiben(schluessel, wert) {
     else speicher.setItem(schluessel, JSON.stringify(wert));
   } catch (fehler) {
     umgebung.konsole.error('Einstellung konnte nicht gespeichert werden', fehler);
-  }
-}
-
-/** The register link's reader: the parsed value, or the fallback for absent/empty/unreadable. */
-export function kassenWertLesen(schluessel, ersatz) {
-  const gelesen = jsonLesen(schluessel);
-  return gelesen.da ? gelesen.wert : ersatz;
-}
-
-/** The register link's writer: always stores, never removes; failures are ignored. */
-export function kassenWertSchreiben(schluessel, wert) {
-  try {
-    umgebung.speicher?.setItem(schluessel, JSON.stringify(wert));
-  } catch {
-    // The register queue is rebuilt from memory on the next run; nothing to tell anybody.
   }
 }
 

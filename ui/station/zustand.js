@@ -37,7 +37,6 @@ function anfangswerte() {
   return {
     // start.js
     appVersion: '0.1.0',
-    kuechenDrucker: null,
     // kopplung.js (kopplungHolen, kopplungEinrichten, kopplungNamenSetzen, kopplungAufheben)
     kopplung: null,
     // verbindung.js
@@ -45,11 +44,15 @@ function anfangswerte() {
     verbindungszustand: 'getrennt',
     getrenntSeit: umgebung.jetzt(),
     // this module: bestellungSpeichern, bestellungenErsetzen, bestellungWaehlen, popupVerbergen,
-    // druckerUebernehmen, thekendruckerEintragen, meldungZeigen/meldungSetzen
+    // druckerUebernehmen, thekendruckerEintragen, kuechendruckerEintragen, ansichtZeigen,
+    // meldungZeigen/meldungSetzen
     bestellungen: new Map(),
     gewaehlt: null,
     popupVerborgen: null,
     drucker: { ...DRUCKER_STANDARD },
+    kuechenDrucker: null,
+    filter: 'offen',
+    ansicht: 'liste',
     meldung: null,
     // nachrichten.js
     fahrer: { modus: 'AUS', aufBon: false, liste: [] },
@@ -69,9 +72,6 @@ function anfangswerte() {
     fahrerWahl: null,
     // druck/pruefung.js
     druckerProblem: null,
-    // ansicht/
-    filter: 'offen',
-    ansicht: 'liste',
     // Read from local storage here; the settings screen writes them (ansicht/einstellungen/).
     druckOptionen: druckoptionenLesen(),
     ton: gruppeLesen(SCHLUESSEL.ton, TON_STANDARD),
@@ -202,6 +202,20 @@ export function druckerUebernehmen(service) {
 /** Lays this PC's chosen counter printer ({address, name}) over the print settings. */
 export function thekendruckerEintragen(wahl) {
   stationsZustand.drucker = { ...stationsZustand.drucker, printerAddress: wahl.address, printerName: wahl.name };
+}
+
+/** This PC's kitchen printer ({address, name}), or null when it prints no kitchen tickets. */
+export function kuechendruckerEintragen(wahl) {
+  stationsZustand.kuechenDrucker = wahl ?? null;
+}
+
+/**
+ * Switches the screen: the order list (on the given tab, else the current one) or the settings.
+ * @param {'liste' | 'einstellungen'} ansicht @param {string} [filter]
+ */
+export function ansichtZeigen(ansicht, filter = stationsZustand.filter) {
+  stationsZustand.ansicht = ansicht;
+  stationsZustand.filter = filter;
 }
 
 /** Shows one transient message for `dauer` ms; a newer message replaces it and its expiry. */

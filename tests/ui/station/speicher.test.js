@@ -10,8 +10,6 @@ import {
   erinnertSchreiben,
   gekappteListe,
   gruppeLesen,
-  kassenWertLesen,
-  kassenWertSchreiben,
   wertLesen,
   wertSchreiben,
 } from '../../../ui/station/speicher.js';
@@ -63,18 +61,13 @@ test('wertSchreiben stores JSON, removes on null, and logs a full store', () => 
   assert.equal(speicher.getItem('ton'), null);
 });
 
-test('register accessors fall back quietly and never remove', () => {
-  const { speicher, konsole } = testUmgebung({ speicher: { 'tresilo-warteschlange': '[kaputt' } });
-  assert.deepEqual(kassenWertLesen('tresilo-warteschlange', []), []);
-  assert.deepEqual(kassenWertLesen('tresilo', { adresse: '127.0.0.1', gekoppeltSeit: null }),
+test('a reader given a fallback returns it for an absent or unreadable value; an empty list is stored as one', () => {
+  const { speicher } = testUmgebung({ speicher: { 'tresilo-warteschlange': '[kaputt' } });
+  assert.deepEqual(wertLesen('tresilo-warteschlange', []), []);
+  assert.deepEqual(wertLesen('tresilo', { adresse: '127.0.0.1', gekoppeltSeit: null }),
     { adresse: '127.0.0.1', gekoppeltSeit: null });
-  kassenWertSchreiben('tresilo-warteschlange', []);
+  wertSchreiben('tresilo-warteschlange', []);
   assert.equal(speicher.getItem('tresilo-warteschlange'), '[]');
-  kassenWertSchreiben('tresilo', null);
-  assert.equal(speicher.getItem('tresilo'), 'null');
-  speicher.voll = true;
-  kassenWertSchreiben('tresilo-gesendet', ['a']);
-  assert.deepEqual(konsole.zeilen, []);
 });
 
 test('capped lists keep the newest entries in the order they were added', () => {

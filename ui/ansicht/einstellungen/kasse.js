@@ -3,10 +3,10 @@
 // this section only calls it and shows what it reports.
 
 import { elementBauen } from '../element.js';
-import { abschnittBauen, hinweisBauen, imHintergrund, inlineBauen, zeileBauen } from './bausteine.js';
+import { abschnittBauen, hinweisBauen, inlineBauen, zeileBauen } from './bausteine.js';
 import { umgebung } from '../../station/umgebung.js';
 import { fehlerText } from '../../station/host.js';
-import { SCHLUESSEL, TRESILO_STANDARD, kassenWertLesen } from '../../station/speicher.js';
+import { SCHLUESSEL, TRESILO_STANDARD, wertLesen } from '../../station/speicher.js';
 import { meldungZeigen, neuZeichnen, stationsZustand } from '../../station/zustand.js';
 import { warntonSpielen } from '../../alarm/alarmsteuerung.js';
 import {
@@ -18,6 +18,7 @@ import {
   kassenSuche,
   kassenTest,
 } from '../../kasse/index.js';
+import { imHintergrund } from '../../station/protokoll.js';
 
 export const TEXT_GEKOPPELT = 'Mit Tresilo gekoppelt. Erledigte Bestellungen gehen ab jetzt an die Kasse.';
 export const FRAGE_KASSE_TRENNEN =
@@ -25,7 +26,7 @@ export const FRAGE_KASSE_TRENNEN =
 
 /** The stored register address ("127.0.0.1" when none is stored). */
 function gespeicherteAdresse() {
-  const wert = kassenWertLesen(SCHLUESSEL.tresilo, null);
+  const wert = wertLesen(SCHLUESSEL.tresilo);
   const adresse = wert !== null && typeof wert === 'object' ? wert.adresse : null;
   return typeof adresse === 'string' && adresse !== '' ? adresse : TRESILO_STANDARD.adresse;
 }

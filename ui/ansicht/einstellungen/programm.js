@@ -3,30 +3,21 @@
 // selected order and unpairing this PC.
 
 import { elementBauen } from '../element.js';
-import { abschnittBauen, hinweisBauen, imHintergrund, schalterBauen, zeileBauen } from './bausteine.js';
+import { abschnittBauen, hinweisBauen, schalterBauen, zeileBauen } from './bausteine.js';
 import { umgebung } from '../../station/umgebung.js';
-import { fehlerText, hostBefehle } from '../../station/host.js';
+import { hostBefehle } from '../../station/host.js';
 import { hakenRufen } from '../../station/haken.js';
 import { SCHLUESSEL, wertSchreiben } from '../../station/speicher.js';
 import { meldungZeigen, neuZeichnen, stationsZustand, wirksameDruckeinstellungen } from '../../station/zustand.js';
+import { autostartUmschalten } from './laden.js';
 import { vorlaufMinuten } from '../../alarm/erinnerung.js';
 import { kopplungAufheben } from '../../station/kopplung.js';
 import { alleNachdrucken, warteschlangeEintraege } from '../../druck/warteschlange.js';
 import { bonVorschau } from '../../bon/vorschau.js';
+import { imHintergrund } from '../../station/protokoll.js';
 
 export const FRAGE_TRENNEN =
   'Diesen PC wirklich vom Restaurant trennen? Danach kommen hier keine Bestellungen mehr an, bis er neu verbunden wird.';
-
-async function autostartUmschalten() {
-  const z = stationsZustand;
-  try {
-    const an = await hostBefehle.autostartSetzen(!z.autostart);
-    z.autostart = typeof an === 'boolean' ? an : z.autostart;
-  } catch (fehler) {
-    meldungZeigen(`Autostart konnte nicht geändert werden: ${fehlerText(fehler)}`, 8000);
-  }
-  neuZeichnen();
-}
 
 function bildschirmUmschalten() {
   const z = stationsZustand;
