@@ -76,18 +76,18 @@ function anfangswerte() {
     druckOptionen: druckoptionenLesen(),
     ton: gruppeLesen(SCHLUESSEL.ton, TON_STANDARD),
     app: gruppeLesen(SCHLUESSEL.app, APP_STANDARD),
-    // The settings screen's printer search and choice (being built in this wave).
+    // ansicht/einstellungen/ (druckerwahl.js, netzdrucker.js, laden.js): the printer search and choice
     netzEingabe: { host: null, port: null },
     druckZiel: 'theke',
     windowsDrucker: null,
     netzFunde: null,
     sucht: false,
-    // The register link's pairing (being built in this wave).
+    // ansicht/einstellungen/kasse.js: the register pairing form
     tresiloAdresse: null,
     tresiloCode: '',
     tresiloFunde: null,
     tresiloSucht: false,
-    // Autostart and updates (being built in this wave).
+    // ansicht/einstellungen/laden.js (autostart), aktualisierung/ (update, updateLaeuft)
     autostart: null,
     update: null,
     updateLaeuft: false,
