@@ -5,7 +5,6 @@ import { elementBauen } from './element.js';
 import { einstellungenOeffnen } from './kopfleiste.js';
 import { umgebung } from '../station/umgebung.js';
 import { neueBestellungen, neuZeichnen, popupVerbergen, stationsZustand } from '../station/zustand.js';
-import { hakenRufen } from '../station/haken.js';
 import { verbindungNeuStarten } from '../station/verbindung.js';
 import {
   lautstaerkeWarnung,
@@ -21,6 +20,7 @@ import {
 } from '../druck/warteschlange.js';
 import { MELDUNG_KEIN_DRUCKER, MELDUNG_KEIN_KUECHENDRUCKER, MELDUNG_UNBEKANNTE_ART } from '../druck/senden.js';
 import { imHintergrund } from '../station/protokoll.js';
+import { updateInstallieren } from '../aktualisierung/index.js';
 
 function knopf(text, aktion) {
   return elementBauen('button', { onclick: aktion }, text);
@@ -106,7 +106,7 @@ function updateleisten() {
     `Neue Version ${z.update.version ?? ''} verfügbar.`,
     ' Dauert etwa eine Minute, die App startet danach neu.',
     [
-      knopf('Jetzt aktualisieren', () => imHintergrund('Update fehlgeschlagen', () => hakenRufen('updateInstallieren'))),
+      knopf('Jetzt aktualisieren', () => imHintergrund('Update fehlgeschlagen', updateInstallieren)),
     ],
   );
 }

@@ -19,6 +19,7 @@ import { verbindungAufbauen, verbindungNeuStarten } from './verbindung.js';
 import { nachrichtVerarbeiten } from './nachrichten.js';
 import { startfehlerZeigen } from './startfehler.js';
 import { mitProtokoll } from './protokoll.js';
+import { demoDruckerUebernehmen } from './demo.js';
 
 /** Periods and first runs of the timers, in the order they are started. */
 export const TAKTE = Object.freeze({
@@ -124,6 +125,7 @@ async function programmversionLesen() {
 }
 
 function druckerUebernehmen() {
+  demoDruckerUebernehmen();
   const thekendrucker = druckerwahlLesen(SCHLUESSEL.drucker);
   if (thekendrucker) thekendruckerEintragen(thekendrucker);
   kuechendruckerEintragen(druckerwahlLesen(SCHLUESSEL.kuechendrucker));

@@ -10,6 +10,7 @@ import {
 } from '../../station/zustand.js';
 import { druckerPruefen } from '../../druck/pruefung.js';
 import { mitProtokoll } from '../../station/protokoll.js';
+import { dienstSenden } from '../../station/verbindung.js';
 
 export const WAHL_DAUER = 6000;
 
@@ -43,7 +44,7 @@ export function druckerWaehlen(address, name) {
   } else {
     wertSchreiben(SCHLUESSEL.drucker, wahl);
     thekendruckerEintragen(wahl);
-    z.verbindung?.senden({ typ: 'drucker', address, name });
+    dienstSenden({ typ: 'drucker', address, name });
     mitProtokoll('Druckerprüfung fehlgeschlagen', () => druckerPruefen().then(neuZeichnen));
   }
   meldungZeigen(`${kueche ? 'Küchendrucker' : 'Drucker'} „${name}“ gewählt. Jetzt „Testdruck“ klicken.`, WAHL_DAUER);

@@ -6,7 +6,6 @@ import { elementBauen } from '../element.js';
 import { abschnittBauen, hinweisBauen, schalterBauen, zeileBauen } from './bausteine.js';
 import { umgebung } from '../../station/umgebung.js';
 import { hostBefehle } from '../../station/host.js';
-import { hakenRufen } from '../../station/haken.js';
 import { SCHLUESSEL, wertSchreiben } from '../../station/speicher.js';
 import { meldungZeigen, neuZeichnen, stationsZustand, wirksameDruckeinstellungen } from '../../station/zustand.js';
 import { autostartUmschalten } from './laden.js';
@@ -15,6 +14,8 @@ import { kopplungAufheben } from '../../station/kopplung.js';
 import { alleNachdrucken, warteschlangeEintraege } from '../../druck/warteschlange.js';
 import { bonVorschau } from '../../bon/vorschau.js';
 import { imHintergrund } from '../../station/protokoll.js';
+import { dienstSenden } from '../../station/verbindung.js';
+import { updatePruefen } from '../../aktualisierung/index.js';
 
 export const FRAGE_TRENNEN =
   'Diesen PC wirklich vom Restaurant trennen? Danach kommen hier keine Bestellungen mehr an, bis er neu verbunden wird.';
@@ -28,7 +29,7 @@ function bildschirmUmschalten() {
 }
 
 function fahrerAbrechnungAnfordern() {
-  const gesendet = stationsZustand.verbindung?.senden({ typ: 'fahrerAbrechnung' }) === true;
+  const gesendet = dienstSenden({ typ: 'fahrerAbrechnung' });
   meldungZeigen(gesendet ? 'Fahrer-Abrechnung wird gedruckt …' : 'Keine Verbindung zum Server.', 8000);
 }
 
@@ -86,7 +87,7 @@ export function programmAbschnittBauen() {
       `Version ${z.appVersion} · Server ${k?.apiUrl ?? ''} · Gerät „${k?.geraetName ?? ''}“`,
       elementBauen(
         'button',
-        { onclick: () => imHintergrund('Update-Prüfung fehlgeschlagen', () => hakenRufen('updatePruefen', true)) },
+        { onclick: () => imHintergrund('Update-Prüfung fehlgeschlagen', () => updatePruefen(true)) },
         'Nach Update suchen',
       ),
     ),
