@@ -24,6 +24,8 @@ export function geheimSchluessel(name) {
   return `geheim:${name}`;
 }
 
+/** The alarm tones the host can ring, in the order the settings offer them. */
+export const TOENE = Object.freeze(['klassik', 'dringend', 'glocke', 'sirene']);
 export const TON_STANDARD = Object.freeze({ ton: 'klassik', lautstaerke: 1, systemAnheben: true });
 export const DRUCKOPTIONEN_STANDARD = Object.freeze({
   printsEnabled: null,
@@ -41,18 +43,29 @@ export function druckoptionenLesen() {
   return druckoptionenPruefen(gruppeLesen(SCHLUESSEL.druckoptionen, DRUCKOPTIONEN_STANDARD));
 }
 
+const S = DRUCKOPTIONEN_STANDARD;
+
+// A number (or a numeric text), whole and clamped to a byte; anything else is no code page.
 function codepagePruefen(wert) {
-  const zahl = Math.trunc(Number(wert));
-  return Number.isFinite(zahl) ? Math.min(255, Math.max(0, zahl)) : 0;
+  const zahl = typeof wert === 'number' || (typeof wert === 'string' && wert.trim() !== '') ? Math.trunc(Number(wert)) : NaN;
+  return Number.isFinite(zahl) ? Math.min(255, Math.max(0, zahl)) : S.codepage;
 }
 
-/** The options group with every field checked (see `druckoptionenLesen`). */
+const jaNein = (wert, standard) => (typeof wert === 'boolean' ? wert : standard);
+
+/**
+ * The options group with every field checked (see `druckoptionenLesen`). The three overrides of
+ * the Service's settings are null when this PC sets none. A stored null logo is a logo turned off.
+ */
 export function druckoptionenPruefen(o) {
   return {
     ...o,
+    printsEnabled: jaNein(o.printsEnabled, S.printsEnabled),
+    copies: Number.isInteger(o.copies) && o.copies >= 1 ? o.copies : S.copies,
+    paperWidth: o.paperWidth === 58 || o.paperWidth === 80 ? o.paperWidth : S.paperWidth,
     codepage: codepagePruefen(o.codepage),
-    kassenlade: o.kassenlade === true,
-    logo: o.logo !== false,
+    kassenlade: jaNein(o.kassenlade, S.kassenlade),
+    logo: o.logo === null ? false : jaNein(o.logo, S.logo),
   };
 }
 
@@ -132,10 +145,13 @@ export function erinnertSchreiben(menge) {
 
 /**
  * A stored printer choice ("drucker" or "kuechendrucker") as {address, name}, or null when there
- * is none or it is not a usable choice.
+ * is none or it is not a usable choice: every choice is stored with both, so one without a name
+ * is damaged and reads as no printer, on the screen and when printing alike.
  */
 export function druckerwahlLesen(schluessel) {
   const wert = wertLesen(schluessel);
-  if (!istObjekt(wert) || typeof wert.address !== 'string' || wert.address === '') return null;
-  return { address: wert.address, name: typeof wert.name === 'string' ? wert.name : wert.address };
+  if (!istObjekt(wert)) return null;
+  const { address, name } = wert;
+  if (typeof address !== 'string' || address === '' || typeof name !== 'string' || name === '') return null;
+  return { address, name };
 }

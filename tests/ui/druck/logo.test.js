@@ -59,6 +59,7 @@ test('58 mm paper asks for a logo of 384 dots, 80 mm and unknown widths for 576'
 test('without the option, without a logo address or with a failing logo the receipt is byte for byte as before', async () => {
   const faelle = [
     ['option off', { optionen: { logo: false } }],
+    ['option stored as null', { optionen: { logo: null } }],
     ['no logoUrl', { logoUrl: null }],
     ['host fails', { antwort: fehlschlag('Logo konnte nicht geladen werden (HTTP 404).') }],
     ['answer is no raster', { antwort: Buffer.from('<svg/>').toString('base64') }],
