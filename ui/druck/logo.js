@@ -13,6 +13,12 @@ import { base64Dekodieren } from './base64.js';
 /** How long a receipt waits for a logo that is still loading; the host keeps loading it. */
 export const LOGO_WARTEN_MS = 3000;
 
+/**
+ * How long prints leave out a logo that failed or did not come in time: a logo host that hangs
+ * would otherwise cost every receipt another wait (and the host another download).
+ */
+export const LOGO_PAUSE_MS = 10 * 60_000;
+
 const RASTER = [/* GS v 0 */ 0x1d, 0x76, 0x30];
 const NICHT_RECHTZEITIG = Symbol('nicht rechtzeitig');
 
@@ -34,6 +40,20 @@ function rasterLaenge(bytes, ab) {
 // instead of tying up another of its worker threads.
 const unterwegs = new Map();
 const gemeldet = new Set();
+// Address → the time until which prints go without that logo.
+const pausiert = new Map();
+
+function pausieren(url) {
+  pausiert.set(url, umgebung.jetzt() + LOGO_PAUSE_MS);
+}
+
+function inPause(url) {
+  const bis = pausiert.get(url);
+  if (bis === undefined) return false;
+  if (umgebung.jetzt() < bis) return true;
+  pausiert.delete(url);
+  return false;
+}
 
 // A slow logo and a failed one are told apart: the slow one may still fail later for its own reason.
 function einmalMelden(art, url, text) {
@@ -49,9 +69,11 @@ async function rasterLaden(url, punkte) {
     if (text === '') return null; // browser-only mode: no host, no logo
     const bytes = base64Dekodieren(String(text));
     if (rasterLaenge(bytes, 0) !== bytes.length) throw new Error('Antwort ist kein Rasterbild');
+    pausiert.delete(url); // a slow logo that came in the end prints again at once
     return bytes;
   } catch (fehler) {
     einmalMelden('fehler', url, fehlerText(fehler));
+    pausieren(url);
     return null;
   }
 }
@@ -79,13 +101,14 @@ async function rechtzeitig(laden) {
 }
 
 /**
- * The address of the logo to print, or null when the print option `logo` is off or the Service
- * sent none. A job that needs no logo skips the wait for one altogether.
+ * The address of the logo to print, or null when the print option `logo` is off, the Service
+ * sent none or that logo is in its pause after a failure. A job that needs no logo skips the wait
+ * for one altogether.
  * @param {{logo: boolean}} optionen this job's print options
  */
 export function logoAdresse(optionen) {
   const url = stationsZustand.logoUrl;
-  return url && optionen.logo ? url : null;
+  return url && optionen.logo && !inPause(url) ? url : null;
 }
 
 /**
@@ -99,11 +122,13 @@ export async function logoRaster(url, papierbreite) {
   const raster = await rechtzeitig(rasterHolen(url, breitePunkte(papierbreite)));
   if (raster !== NICHT_RECHTZEITIG) return raster;
   einmalMelden('frist', url, `nicht innerhalb von ${LOGO_WARTEN_MS / 1000} s geladen`);
+  pausieren(url);
   return null;
 }
 
-/** Forgets loads in flight and logged addresses (tests start from here). */
+/** Forgets loads in flight, logged addresses and paused logos (tests start from here). */
 export function logoZuruecksetzen() {
   unterwegs.clear();
   gemeldet.clear();
+  pausiert.clear();
 }
