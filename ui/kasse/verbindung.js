@@ -32,6 +32,10 @@ import {
   kassenZiel,
 } from './regeln.js';
 
+export const MELDUNG_SCHLUESSEL_UNGUELTIG = 'Ungültiger Schlüssel der Kasse.';
+// eslint-disable-next-line no-control-regex -- control characters are exactly what is looked for
+const STEUERZEICHEN = /[\u0000-\u001f\u007f]/;
+
 const leererStatus = () => ({ fehler: null, letzteBuchung: null });
 
 let schluessel = null;
@@ -114,6 +118,9 @@ export async function kassePaaren(adresse, code, geraet) {
   if (gelesen.fehler) throw gelesen.fehler;
   const neu = gelesen.wert?.schluessel;
   if (typeof neu !== 'string' || neu === '') throw new Error('Tresilo hat keinen Schlüssel geschickt.');
+  // The host refuses such a key in every request header; stored, it would fail only the first
+  // booking, long after the pairing looked fine.
+  if (STEUERZEICHEN.test(neu)) throw new Error(MELDUNG_SCHLUESSEL_UNGUELTIG);
   try {
     await hostBefehle.geheimnisSchreiben(GEHEIMNIS_NAME, neu);
   } catch (fehler) {

@@ -152,6 +152,18 @@ test('pairing: address, code digits, refusals and the key', async (t) => {
   await assert.rejects(kassenTest(), { message: 'Tresilo ist nicht erreichbar (ist die Kasse eingeschaltet und Tresilo geöffnet?).' });
 });
 
+test('a key with a control character is refused at pairing, and a good one pairs at once after', async () => {
+  const schluessel = ['geheim\n', 'ge\theim', 'geheim\u007f', 'geheim-2'];
+  const umg = kassenUmgebung({ anfrage: () => ok({ schluessel: schluessel.shift() }) });
+  for (let i = 0; i < 3; i += 1) {
+    await assert.rejects(kassePaaren('127.0.0.1', '123456', 'PC'), { message: 'Ungültiger Schlüssel der Kasse.' });
+    assert.equal(kasseGekoppelt(), false);
+    assert.equal(umg.bruecke.geheimnisse.get('tresilo-schluessel'), undefined);
+  }
+  await kassePaaren('127.0.0.1', '123456', 'PC');
+  assert.equal(umg.bruecke.geheimnisse.get('tresilo-schluessel'), 'geheim-2');
+});
+
 test('pairing targets: empty field, host only, host and port; a 200 that is not JSON', async () => {
   const umg = kassenUmgebung({ anfrage: () => ({ status: 200, text: 'kein json' }) });
   for (const [eingabe, ziel] of [['', '127.0.0.1:47811'], ['kasse', 'kasse:47811'], ['192.168.1.20:8080', '192.168.1.20:8080']]) {
