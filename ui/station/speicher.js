@@ -17,6 +17,7 @@ export const SCHLUESSEL = Object.freeze({
   tresilo: 'tresilo',
   tresiloWarteschlange: 'tresilo-warteschlange',
   tresiloGesendet: 'tresilo-gesendet',
+  tresiloBeiseite: 'tresilo-beiseite',
 });
 
 /** Key of a secret in browser-only mode (inside the host secrets never touch local storage). */

@@ -7,6 +7,9 @@ import { haken } from '../../../ui/station/haken.js';
 import { nachrichtVerarbeiten } from '../../../ui/station/nachrichten.js';
 import { zustandZuruecksetzen } from '../../../ui/station/zustand.js';
 import {
+  beiseiteErneutSenden,
+  beiseiteVerwerfen,
+  kassenBeiseite,
   kasseGekoppelt,
   kassePaaren,
   kasseStarten,
@@ -245,6 +248,64 @@ test('a run: booked, refused 500 without JSON, the third waits; the status texts
     await kassenSenden();
     assert.deepEqual([kassenStatus().letzteBuchung, kassenStatus().fehler], [letzteBuchung, fehler], antwort.text);
   }
+});
+
+const eintraege = (...ids) => ids.map((id, i) => ({ id, nummer: i + 1, daten: `{"id":"${id}"}`, seit: 1, versuche: 0, fehler: null }));
+const UNVOLLSTAENDIG = { status: 400, text: '{"fehler":"Die Buchung ist unvollständig."}' };
+
+test('a booking the register refuses three times in a row is set aside and the queue goes on', async () => {
+  const antworten = [];
+  const umg = await gekoppelt({ anfrage: ({ inhalt }) => (inhalt === '{"id":"a"}' ? antworten.shift() : ok({ ergebnis: 'gebucht' })) });
+  umg.speicher.setItem('tresilo-warteschlange', JSON.stringify(eintraege('a', 'b')));
+  for (const lauf of [1, 2]) {
+    antworten.push(UNVOLLSTAENDIG);
+    await kassenSenden();
+    assert.deepEqual(umg.speicher.json('tresilo-warteschlange').map((e) => [e.id, e.abgewiesen ?? 0]), [['a', lauf], ['b', 0]]);
+    assert.equal(kassenStatus().fehler, 'Die Buchung ist unvollständig.');
+  }
+  antworten.push(UNVOLLSTAENDIG);
+  await kassenSenden();
+  assert.deepEqual(umg.speicher.json('tresilo-warteschlange'), []);
+  assert.deepEqual(umg.speicher.json('tresilo-gesendet'), ['b'], 'the booking behind it went out in the same run');
+  assert.deepEqual(kassenBeiseite(), [{ id: 'a', nummer: 1, fehler: 'Die Buchung ist unvollständig.' }]);
+  assert.equal(kassenStatus().fehler, null);
+
+  await kassenSenden();
+  kassenEinreihen(fertigeBestellung({ id: 'a' }));
+  assert.equal(umg.anfragen().length, 4, 'not resent by itself, nor queued again when the order comes again');
+
+  antworten.push(ok({ ergebnis: 'gebucht' }));
+  await beiseiteErneutSenden('a');
+  assert.deepEqual(umg.speicher.json('tresilo-gesendet'), ['b', 'a']);
+  assert.deepEqual(kassenBeiseite(), []);
+});
+
+test('only client errors about the booking set it aside; others keep stopping the queue', async () => {
+  const faelle = [
+    ['401', () => ({ status: 401, text: '' })],
+    ['408', () => ({ status: 408, text: '' })],
+    ['429', () => ({ status: 429, text: '' })],
+    ['500', () => ({ status: 500, text: '' })],
+    ['no connection', () => Promise.reject(new Error('Tresilo ist nicht erreichbar.'))],
+    ['a 500 between two 400s', (n) => (n === 2 ? { status: 500, text: '' } : UNVOLLSTAENDIG)],
+  ];
+  for (const [fall, antwort] of faelle) {
+    let n = 0;
+    const umg = await gekoppelt({ anfrage: () => antwort(++n) });
+    umg.speicher.setItem('tresilo-warteschlange', JSON.stringify(eintraege('a', 'b')));
+    for (let i = 0; i < 3; i += 1) await kassenSenden();
+    assert.deepEqual(umg.speicher.json('tresilo-warteschlange').map((e) => e.id), ['a', 'b'], fall);
+    assert.deepEqual(kassenBeiseite(), [], fall);
+  }
+});
+
+test('a set-aside booking can be dropped, and unpairing drops the set-aside ones too', async () => {
+  const umg = await gekoppelt({ anfrage: () => UNVOLLSTAENDIG });
+  umg.speicher.setItem('tresilo-beiseite', JSON.stringify(eintraege('a', 'b')));
+  beiseiteVerwerfen('a');
+  assert.deepEqual(kassenBeiseite().map((e) => e.id), ['b']);
+  await kasseTrennen();
+  assert.deepEqual(kassenBeiseite(), []);
 });
 
 test('a host failure is kept as the entry failure and shown in the status', async () => {
