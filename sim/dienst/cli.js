@@ -4,20 +4,20 @@
  *
  *   node sim/dienst/cli.js [--port N] [--demo] [--tempo SEKUNDEN] [--seed N] [--restaurant NAME]
  *
- * --demo adds a history of today's orders and new realistic orders every --tempo seconds
- * (default 20) while a station is connected. A new pairing code is printed after each pairing.
+ * --demo adds a history of today's orders and new realistic orders while a station is connected:
+ * the first two about every 20 s, then about every --tempo seconds (default 120). A new pairing code is printed after each pairing.
  * It listens on 127.0.0.1 only. Ctrl+C ends it.
  */
 
 import { parseArgs } from 'node:util';
-import { dienstStarten } from './index.js';
+import { DEMO_ANFANGSTEMPO_S, DEMO_TEMPO_S, dienstStarten } from './index.js';
 
 function optionenLesen() {
   const { values } = parseArgs({
     options: {
       port: { type: 'string', default: '0' },
       demo: { type: 'boolean', default: false },
-      tempo: { type: 'string', default: '20' },
+      tempo: { type: 'string', default: String(DEMO_TEMPO_S) },
       seed: { type: 'string' },
       restaurant: { type: 'string' },
       hilfe: { type: 'boolean', short: 'h', default: false },
@@ -47,7 +47,11 @@ async function main() {
   const zeit = () => new Date().toLocaleTimeString('de-DE');
   console.log(`Dienst-Simulator läuft: ${dienst.url}`);
   console.log(`Kopplungscode: ${dienst.codeAusgeben()}`);
-  if (optionen.demo) console.log(`Demo: alle ~${optionen.tempo} s eine neue Bestellung, solange eine Station verbunden ist.`);
+  if (optionen.demo) {
+    const anfang = Math.min(DEMO_ANFANGSTEMPO_S, optionen.tempo);
+    console.log(`Demo: die ersten zwei Bestellungen im Abstand von ~${anfang} s, danach alle ~${optionen.tempo} s eine neue, `
+      + 'solange eine Station verbunden ist (--tempo SEKUNDEN ändert den Abstand).');
+  }
 
   dienst.on('gekoppelt', ({ name }) => {
     console.log(`${zeit()} gekoppelt: ${name}`);

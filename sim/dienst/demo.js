@@ -93,10 +93,23 @@ function isoPlus(jetzt, minuten) {
 
 let laufendeNummer = 1000;
 
+/** Seconds between demo orders once the first two have come, and before that. */
+export const DEMO_TEMPO_S = 120;
+export const DEMO_ANFANGSTEMPO_S = 20;
+
+/**
+ * The mean gap before the next demo order, in seconds, when `bisher` have come: the first two
+ * quickly, so there is something to try at once, then the calmer `tempo`.
+ */
+export function demoAbstand(bisher, tempo = DEMO_TEMPO_S, anfangsTempo = DEMO_ANFANGSTEMPO_S) {
+  return bisher < 2 ? Math.min(anfangsTempo, tempo) : tempo;
+}
+
 /**
  * One new guest order.
  * @param {ReturnType<typeof zufallsquelle>} z
- * @param {{jetzt?: number, status?: string, vorfuehrung?: string|null, nummer?: number}} [optionen]
+ * @param {{jetzt?: number, status?: string, vorfuehrung?: string|null, nummer?: number, zahlung?: string}} [optionen]
+ *   `zahlung` picks the payment method (with its matching label) instead of drawing one
  */
 export function demoBestellung(z, optionen = {}) {
   const jetzt = optionen.jetzt ?? Date.now();
@@ -143,7 +156,9 @@ export function demoBestellung(z, optionen = {}) {
   if (deliveryFeeCents) b.deliveryFeeCents = deliveryFeeCents;
   b.totalCents = Math.max(0, warenwert + depositCents + deliveryFeeCents - rabatt);
 
-  const zahlung = z.eins(lieferung ? ['ONLINE', 'BAR', 'KARTE'] : ['ONLINE', 'BAR', 'VOR_ORT']);
+  // The label always matches the method, also when the caller picks the method.
+  const gezogen = z.eins(lieferung ? ['ONLINE', 'BAR', 'KARTE'] : ['ONLINE', 'BAR', 'VOR_ORT']);
+  const zahlung = optionen.zahlung ?? gezogen;
   b.paymentMethod = zahlung;
   b.paymentLabel = { ONLINE: z.eins(['PayPal', 'Kreditkarte', 'Apple Pay']), BAR: 'Barzahlung', KARTE: 'EC-Karte an der Tür', VOR_ORT: 'Zahlung im Laden' }[zahlung];
   if (zahlung === 'ONLINE') b.paymentStatus = 'BEZAHLT';

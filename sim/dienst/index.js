@@ -45,7 +45,9 @@ import http from 'node:http';
 import { EventEmitter } from 'node:events';
 import { randomBytes, randomInt } from 'node:crypto';
 import { WebSocketServer } from 'ws';
-import { demoBestellung, demoFahrer, demoVerlauf, zufallsquelle } from './demo.js';
+import { DEMO_ANFANGSTEMPO_S, DEMO_TEMPO_S, demoAbstand, demoBestellung, demoFahrer, demoVerlauf, zufallsquelle } from './demo.js';
+
+export { DEMO_ANFANGSTEMPO_S, DEMO_TEMPO_S } from './demo.js';
 
 const LOOPBACK = '127.0.0.1';
 const echtesSetTimeout = globalThis.setTimeout;
@@ -623,8 +625,12 @@ class SimulierterDienst extends EventEmitter {
 
   // ---------- demo mode ----------
 
-  /** Adds a history and then new orders every `tempo` s (±50 %) while a station is connected. */
-  demoStarten({ tempo = 20 } = {}) {
+  /**
+   * Adds a history and then new orders while a station is connected: the first two about every
+   * `anfangsTempo` s, so there is something to try at once, then about every `tempo` s (±50 %),
+   * so that someone exploring the settings is not interrupted all the time.
+   */
+  demoStarten({ tempo = DEMO_TEMPO_S, anfangsTempo = DEMO_ANFANGSTEMPO_S } = {}) {
     this.demoStoppen();
     if (this.bestellungen.size === 0) {
       for (const b of demoVerlauf(this.zufall, this.jetzt())) {
@@ -632,11 +638,16 @@ class SimulierterDienst extends EventEmitter {
         this.bestellungen.set(b.id, b);
       }
     }
+    let neue = 0;
+    const abstand = () => demoAbstand(neue, tempo, anfangsTempo);
     const takt = () => {
-      this.demoTimer = this.#spaeter(tempo * 1000 * (0.5 + this.zufall.zahl()), takt);
-      if (this.verbindungen.size > 0) this.#demoSchritt(tempo);
+      if (this.verbindungen.size > 0) {
+        this.#demoSchritt(abstand());
+        neue += 1;
+      }
+      this.demoTimer = this.#spaeter(abstand() * 1000 * (0.5 + this.zufall.zahl()), takt);
     };
-    this.demoTimer = this.#spaeter(Math.min(3000, tempo * 1000), takt);
+    this.demoTimer = this.#spaeter(Math.min(3000, abstand() * 1000), takt);
   }
 
   demoStoppen() {
@@ -653,7 +664,7 @@ class SimulierterDienst extends EventEmitter {
     }
     if (this.zufall.chance(0.15)) {
       // Online payment still open: the order shows up once the guest has paid.
-      const b = this.neueBestellung({ status: 'ZAHLUNG_OFFEN', paymentMethod: 'ONLINE', paymentStatus: 'OFFEN' });
+      const b = this.neueBestellung({ status: 'ZAHLUNG_OFFEN', paymentStatus: 'OFFEN' }, { jetzt, zahlung: 'ONLINE' });
       this.#spaeter(tempo * 500, () => {
         const jetztB = this.bestellungen.get(b.id);
         if (jetztB?.status !== 'ZAHLUNG_OFFEN') return;

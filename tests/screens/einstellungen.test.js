@@ -468,6 +468,34 @@ test('Kasse: Suche übernimmt eine Adresse, falscher und richtiger Code, wartend
   assert.equal(host.geheimnisse.has('tresilo-schluessel'), false);
 });
 
+test('Kasse: eine mehrmals abgelehnte Buchung steht mit Nummer und Text da, erneut senden oder verwerfen', async (t) => {
+  const kasse = await kassenSimulatorStarten({ code: '123456' });
+  t.after(() => kasse.close());
+  const station = await stationOeffnen(u, t, { gekoppelt: true, host: { tresilo_anfrage: anSimulator } });
+  const { seite, kontext, host } = station;
+  const eintrag = (id, nummer) => ({ id, nummer, daten: JSON.stringify({ id }), seit: 1, versuche: 3, abgewiesen: 3,
+    fehler: 'Die Buchung ist unvollständig.' });
+  await kontext.addInitScript(([adresse, beiseite]) => {
+    localStorage.setItem('tresilo', JSON.stringify({ adresse, gekoppeltSeit: 1 }));
+    localStorage.setItem('tresilo-beiseite', JSON.stringify(beiseite));
+  }, [kasse.adresse, [eintrag('x-1', 41), eintrag('x-2', 42)]]);
+  host.geheimnisse.set('tresilo-schluessel', 'k-1');
+  await seite.reload();
+  await einstellungenOeffnen(seite);
+  const kasseTeil = abschnitt(seite, 'Kasse Tresilo');
+  const zeile = (nummer) => kasseTeil.locator('.zeile', { hasText: `Bestellung ${nummer}` });
+  assert.match(await zeile(41).innerText(), /Bestellung 41 · Die Buchung ist unvollständig\./);
+
+  await zeile(41).getByRole('button', { name: 'Verwerfen' }).click();
+  await zeile(41).waitFor({ state: 'detached' });
+  assert.match(station.dialoge.at(-1), /^Die Buchung von Bestellung 41 verwerfen\?/);
+
+  await zeile(42).getByRole('button', { name: 'Erneut senden' }).click();
+  await zeile(42).waitFor({ state: 'detached' });
+  await waitUntil(() => host.befehle('tresilo_anfrage').some((a) => a.argumente.inhalt === '{"id":"x-2"}'));
+  assert.equal(host.befehle('tresilo_anfrage').some((a) => a.argumente.inhalt === '{"id":"x-1"}'), false, 'verworfen heißt nie gesendet');
+});
+
 test('Kasse gekoppelt: der Ort heißt „diesem PC“ nur für 127.0.0.1', async (t) => {
   for (const [gespeichert, ort] of [['192.168.1.20', '192.168.1.20'], ['127.0.0.1', 'diesem PC']]) {
     const { seite, kontext, host } = await stationOeffnen(u, t, { gekoppelt: true, host: {} });

@@ -15,6 +15,8 @@ import {
 } from '../station/zustand.js';
 import { alarmAbgleichen } from '../alarm/alarmsteuerung.js';
 import { bonsEinreihen } from '../druck/warteschlange.js';
+import { mitProtokoll } from '../station/protokoll.js';
+import { dienstSenden, statusAnfragen } from '../station/verbindung.js';
 
 /** Delivery times staff can choose for an acceptance, in minutes. */
 export const lieferMinutenAuswahl = Object.freeze([15, 20, 30, 45, 60]);
@@ -94,7 +96,7 @@ async function statusAnfrage(bestellung, status, extra) {
   if (z.sendet.has(id)) return 'nein';
 
   const felder = zusatzfelder(extra);
-  const warten = z.verbindung ? z.verbindung.statusAnfragen({ orderId: id, status, ...felder }) : false;
+  const warten = statusAnfragen({ orderId: id, status, ...felder });
   if (warten === false) {
     meldungZeigen(TEXTE.statusKeineVerbindung(bestellung.number), DAUER.keineVerbindung);
     return 'nein';
@@ -154,8 +156,8 @@ function annahmeDrucken(b, abholung, minuten) {
   const z = stationsZustand;
   if (!istGekoppelt()) return;
   // The queue reports its own progress and failures; nobody waits for the paper here.
-  bonsEinreihen(druckfassung(b, abholung, minuten), z.kopplung.restaurantName, wirksameDruckeinstellungen())
-    .catch((fehler) => umgebung.konsole.error('Bon konnte nicht eingereiht werden', fehler));
+  mitProtokoll('Bon konnte nicht eingereiht werden', () =>
+    bonsEinreihen(druckfassung(b, abholung, minuten), z.kopplung.restaurantName, wirksameDruckeinstellungen()));
 }
 
 /** Accepts a new order (a delivery with the chosen `minuten`) and prints it once confirmed. */
@@ -260,7 +262,7 @@ export function ausweisFrage(bestellung) {
 /** Reports, after a confirmation, that the guest had no ID to show. No answer is awaited. */
 export function ausweisFehltMelden(bestellung) {
   if (!umgebung.bestaetigen(ausweisFrage(bestellung))) return;
-  const gesendet = stationsZustand.verbindung?.senden({ typ: 'ausweisFehlt', orderId: bestellung.id }) ?? false;
+  const gesendet = dienstSenden({ typ: 'ausweisFehlt', orderId: bestellung.id });
   if (!gesendet) meldungZeigen(TEXTE.ausweisKeineVerbindung, DAUER.ausweis);
 }
 

@@ -4,6 +4,7 @@
 import { meldungZeigen, neuZeichnen, stationsZustand } from '../station/zustand.js';
 import { antwortAbwarten } from './anfrage.js';
 import { DAUER, statusAnfordern, statusSetzen } from './aktionen.js';
+import { fahrerAnfragen } from '../station/verbindung.js';
 
 const TEXTE = Object.freeze({
   keineVerbindung: (n) => `Keine Verbindung zum Server – Fahrer für #${n} wurde NICHT gespeichert.`,
@@ -91,9 +92,8 @@ export async function fahrerUebernehmen(fahrerId) {
 }
 
 async function fahrerZuweisen(bestellung, fahrerId) {
-  const z = stationsZustand;
   const id = bestellung.id;
-  const warten = z.verbindung ? z.verbindung.fahrerAnfragen(id, fahrerId) : false;
+  const warten = fahrerAnfragen(id, fahrerId);
   if (warten === false) {
     meldungZeigen(TEXTE.keineVerbindung(bestellung.number), DAUER.fahrer);
     return;

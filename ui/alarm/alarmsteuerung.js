@@ -5,7 +5,7 @@
 import { umgebung } from '../station/umgebung.js';
 import { fehlerText, hostBefehle } from '../station/host.js';
 import { hakenSetzen } from '../station/haken.js';
-import { TON_STANDARD } from '../station/speicher.js';
+import { TON_STANDARD, TOENE } from '../station/speicher.js';
 import { istGekoppelt, meldungZeigen, neueBestellungen, neuZeichnen, stationsZustand } from '../station/zustand.js';
 import { nochFrisch, warteschlangeEintraege } from '../druck/warteschlange.js';
 
@@ -53,7 +53,7 @@ export function tonEinstellungen() {
   const ton = stationsZustand.ton ?? {};
   const lautstaerke = Number.isFinite(ton.lautstaerke) ? Math.min(1, Math.max(0.1, ton.lautstaerke)) : TON_STANDARD.lautstaerke;
   return {
-    ton: typeof ton.ton === 'string' && ton.ton !== '' ? ton.ton : TON_STANDARD.ton,
+    ton: TOENE.includes(ton.ton) ? ton.ton : TON_STANDARD.ton,
     lautstaerke,
     systemAnheben: typeof ton.systemAnheben === 'boolean' ? ton.systemAnheben : TON_STANDARD.systemAnheben,
   };

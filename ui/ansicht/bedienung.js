@@ -2,7 +2,6 @@
 // new-order pop-up: delivery-time quick choice, accept button, reason drop-down and decline.
 
 import { elementBauen } from './element.js';
-import { umgebung } from '../station/umgebung.js';
 import { stationsZustand } from '../station/zustand.js';
 import {
   ablehnGruende,
@@ -12,13 +11,7 @@ import {
   lieferMinutenAuswahl,
   minutenWaehlen,
 } from '../aktionen/aktionen.js';
-
-/** Runs an action nobody waits for; an unexpected failure leaves a trace in the log. */
-export function ausfuehren(text, aktion) {
-  Promise.resolve()
-    .then(aktion)
-    .catch((fehler) => umgebung.konsole.error(text, fehler));
-}
+import { imHintergrund } from '../station/protokoll.js';
 
 /** The delivery-time quick choice, shared by all orders. */
 export function minutenWahlBauen() {
@@ -44,7 +37,7 @@ export function annehmenKnopfBauen(bestellung, imFlug) {
     {
       class: 'knopf-gruen',
       disabled: imFlug ? '' : null,
-      onclick: () => ausfuehren('Annehmen fehlgeschlagen', () => bestellungAnnehmen(bestellung)),
+      onclick: () => imHintergrund('Annehmen fehlgeschlagen', () => bestellungAnnehmen(bestellung)),
     },
     text,
   );
@@ -73,7 +66,7 @@ export function ablehnWahlBauen(bestellung, imFlug) {
       {
         class: 'knopf-rot',
         disabled: imFlug ? '' : null,
-        onclick: () => ausfuehren('Ablehnen fehlgeschlagen', () => bestellungAblehnen(bestellung)),
+        onclick: () => imHintergrund('Ablehnen fehlgeschlagen', () => bestellungAblehnen(bestellung)),
       },
       '✕ Ablehnen',
     ),

@@ -2,7 +2,7 @@
 
 import { elementBauen } from './element.js';
 import { bestelldetailBauen } from './bestelldetail.js';
-import { bestellungWaehlen, neuZeichnen, stationsZustand } from '../station/zustand.js';
+import { ansichtZeigen, bestellungWaehlen, neuZeichnen, stationsZustand } from '../station/zustand.js';
 import { STATUS_GRUPPEN, betragText, ordnungListe, statusText, uhrzeitLokal } from '../station/bestellung.js';
 import { istVorbestellung } from '../alarm/erinnerung.js';
 
@@ -27,7 +27,7 @@ export function reiterGruppen() {
 }
 
 function reiterWaehlen(filter) {
-  stationsZustand.filter = filter;
+  ansichtZeigen('liste', filter);
   bestellungWaehlen(null);
   neuZeichnen();
 }

@@ -2,7 +2,7 @@
 // the controls that move the order on.
 
 import { elementBauen } from './element.js';
-import { ablehnWahlBauen, annehmenKnopfBauen, ausfuehren, minutenWahlBauen } from './bedienung.js';
+import { ablehnWahlBauen, annehmenKnopfBauen, minutenWahlBauen } from './bedienung.js';
 import { stationsZustand } from '../station/zustand.js';
 import {
   ZAHLUNG,
@@ -24,6 +24,8 @@ import {
   statusAnfordern,
 } from '../aktionen/aktionen.js';
 import { fahrerDialogOeffnen, fahrerWahlMoeglich, fahrerZeile, weiterschalten } from '../aktionen/fahrer.js';
+import { imHintergrund } from '../station/protokoll.js';
+import { listeOderLeer } from '../station/pruefen.js';
 
 /**
  * The payment box's style class and text. A declined or cancelled order has nothing to collect,
@@ -40,10 +42,6 @@ export function zahlungsanzeige(b) {
   return { klasse: 'offen', text: `NICHT BEZAHLT – ${Kassierhinweis(b)}: ${betragText(b.totalCents)}` };
 }
 
-function liste(wert) {
-  return Array.isArray(wert) ? wert : [];
-}
-
 function istLieferung(b) {
   return b.type === 'LIEFERUNG';
 }
@@ -51,8 +49,8 @@ function istLieferung(b) {
 /** One item line: what, options, allergen codes, note; the line amount at the right. */
 function positionBauen(artikel) {
   const marke = altersMarke(artikel);
-  const optionen = liste(artikel.options).map((o) => optionsName(o?.name));
-  const kennzeichen = [liste(artikel.allergens).join(', '), liste(artikel.additives).join(', ')]
+  const optionen = listeOderLeer(artikel.options).map((o) => optionsName(o?.name));
+  const kennzeichen = [listeOderLeer(artikel.allergens).join(', '), listeOderLeer(artikel.additives).join(', ')]
     .filter((teil) => teil !== '')
     .join(' · ');
   return elementBauen(
@@ -73,7 +71,7 @@ function positionBauen(artikel) {
 }
 
 function knopf(text, aktion, klasse = null) {
-  return elementBauen('button', { class: klasse, onclick: () => ausfuehren(`${text} fehlgeschlagen`, aktion) }, text);
+  return elementBauen('button', { class: klasse, onclick: () => imHintergrund(`${text} fehlgeschlagen`, aktion) }, text);
 }
 
 function zeileAktionen(...kinder) {
@@ -163,7 +161,7 @@ export function bestelldetailBauen(b) {
             : `Enthält Artikel ab ${grenze}`,
         ),
       ),
-    elementBauen('ul', { class: 'positionen' }, liste(b.items).map(positionBauen)),
+    elementBauen('ul', { class: 'positionen' }, listeOderLeer(b.items).map(positionBauen)),
     nachlassListe(b).map((n) => elementBauen('div', null, `${n.text} -${betragText(n.cents)}`)),
     Boolean(b.depositCents) && elementBauen('div', null, `Pfand ${betragText(b.depositCents)}`),
     Boolean(b.deliveryFeeCents) && elementBauen('div', null, `Liefergebühr ${betragText(b.deliveryFeeCents)}`),

@@ -2,30 +2,26 @@
 // choice. Each lies over the whole window; the frame shows at most one of them.
 
 import { elementBauen } from './element.js';
-import { ablehnWahlBauen, annehmenKnopfBauen, ausfuehren, minutenWahlBauen } from './bedienung.js';
+import { ablehnWahlBauen, annehmenKnopfBauen, minutenWahlBauen } from './bedienung.js';
 import { zahlungsanzeige } from './bestelldetail.js';
-import { bestellungWaehlen, neueBestellungen, neuZeichnen, popupVerbergen, stationsZustand } from '../station/zustand.js';
+import { ansichtZeigen, bestellungWaehlen, neueBestellungen, neuZeichnen, popupVerbergen, stationsZustand } from '../station/zustand.js';
 import { betragText, uhrzeitLokal } from '../station/bestellung.js';
 import { fahrerDialog, fahrerUebernehmen, fahrerWahlAbbrechen } from '../aktionen/fahrer.js';
 import { erinnerungBeenden, erinnerungsInhalt } from '../alarm/erinnerung.js';
-
-function liste(wert) {
-  return Array.isArray(wert) ? wert : [];
-}
+import { imHintergrund } from '../station/protokoll.js';
+import { listeOderLeer } from '../station/pruefen.js';
 
 function artikelKurz(b, trenner) {
-  return liste(b.items)
+  return listeOderLeer(b.items)
     .map((a) => `${a.quantity}x ${a.name}${a.sizeName ? ` ${a.sizeName}` : ''}`)
     .join(trenner);
 }
 
 /** "Alle Details ansehen": the pop-up goes, the order shows in the list; the alarm keeps ringing. */
 function detailsAnsehen(b) {
-  const z = stationsZustand;
   popupVerbergen(b.id);
   bestellungWaehlen(b.id);
-  z.filter = 'offen';
-  z.ansicht = 'liste';
+  ansichtZeigen('liste', 'offen');
   neuZeichnen();
 }
 
@@ -89,12 +85,12 @@ export function erinnerungsfensterBauen() {
       { class: 'aktionen' },
       elementBauen(
         'button',
-        { class: 'knopf-primaer', onclick: () => ausfuehren('Erinnerung', () => erinnerungBeenden('erledigt')) },
+        { class: 'knopf-primaer', onclick: () => imHintergrund('Erinnerung', () => erinnerungBeenden('erledigt')) },
         inhalt.erledigt,
       ),
       elementBauen(
         'button',
-        { onclick: () => ausfuehren('Erinnerung', () => erinnerungBeenden('schlummern')) },
+        { onclick: () => imHintergrund('Erinnerung', () => erinnerungBeenden('schlummern')) },
         inhalt.schlummern,
       ),
     ),
@@ -106,7 +102,7 @@ function fahrerKnopf(fahrer, gewaehlt) {
     'button',
     {
       class: gewaehlt ? 'fahrer-knopf gewaehlt' : 'fahrer-knopf',
-      onclick: () => ausfuehren('Fahrer', () => fahrerUebernehmen(fahrer.id)),
+      onclick: () => imHintergrund('Fahrer', () => fahrerUebernehmen(fahrer.id)),
     },
     fahrer.kuerzel ? elementBauen('span', { class: 'fahrer-kuerzel' }, fahrer.kuerzel) : null,
     fahrer.name ?? '',
@@ -121,7 +117,7 @@ export function fahrerWahlBauen() {
   const dialog = fahrerDialog();
   if (!dialog) return elementBauen('div');
   const b = dialog.bestellung;
-  const ohne = () => ausfuehren('Fahrer', () => fahrerUebernehmen(null));
+  const ohne = () => imHintergrund('Fahrer', () => fahrerUebernehmen(null));
   return elementBauen(
     'div',
     { class: 'popup fahrer-wahl', role: 'dialog', 'aria-label': 'Welcher Fahrer?' },
@@ -130,7 +126,7 @@ export function fahrerWahlBauen() {
     elementBauen(
       'div',
       { class: 'fahrer-raster' },
-      liste(dialog.liste).map((f) => fahrerKnopf(f, dialog.aktuell != null && f.id === dialog.aktuell)),
+      listeOderLeer(dialog.liste).map((f) => fahrerKnopf(f, dialog.aktuell != null && f.id === dialog.aktuell)),
     ),
     elementBauen(
       'div',

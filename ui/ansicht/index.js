@@ -2,8 +2,5 @@
 
 import { hakenSetzen } from '../station/haken.js';
 import { ansichtZeichnen } from './rahmen.js';
-import { demoDruckerUebernehmen } from './demo.js';
 
 hakenSetzen({ ansichtZeichnen });
-// Before start-up reads the stored printers.
-demoDruckerUebernehmen();

@@ -3,23 +3,21 @@
 
 import { elementBauen } from './element.js';
 import { einstellungenLaden } from './einstellungen.js';
-import { umgebung } from '../station/umgebung.js';
-import { neueBestellungen, neuZeichnen, stationsZustand } from '../station/zustand.js';
+import { ansichtZeigen, neueBestellungen, neuZeichnen, stationsZustand } from '../station/zustand.js';
+import { imHintergrund } from '../station/protokoll.js';
 
 const VERBINDUNGS_TEXTE = Object.freeze({ verbunden: 'Verbunden', verbinde: 'Verbinde …' });
 
 /** Switches `ansicht` to the settings screen, renders, and loads the settings without waiting. */
 export function einstellungenOeffnen() {
-  stationsZustand.ansicht = 'einstellungen';
+  ansichtZeigen('einstellungen');
   neuZeichnen();
-  Promise.resolve()
-    .then(einstellungenLaden)
-    .catch((fehler) => umgebung.konsole.error('Einstellungen konnten nicht geladen werden', fehler));
+  imHintergrund('Einstellungen konnten nicht geladen werden', einstellungenLaden);
 }
 
 function ansichtWechseln() {
   if (stationsZustand.ansicht === 'einstellungen') {
-    stationsZustand.ansicht = 'liste';
+    ansichtZeigen('liste');
     neuZeichnen();
   } else {
     einstellungenOeffnen();

@@ -7,7 +7,7 @@ import { elementBauen } from './element.js';
 import { umgebung } from '../station/umgebung.js';
 import { neuZeichnen, stationsZustand } from '../station/zustand.js';
 import { STANDARD_SERVER_ADRESSE, geraetKoppeln } from '../station/geraetkopplung.js';
-import { demoServerAdresse } from './demo.js';
+import { demoServerAdresse } from '../station/demo.js';
 
 export const TEXT_CODE_FEHLT = 'Bitte den 6-stelligen Code eingeben.';
 export const TEXT_VERBINDEN_FEHLGESCHLAGEN = 'Verbinden fehlgeschlagen.';

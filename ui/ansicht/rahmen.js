@@ -115,7 +115,7 @@ function druckBeobachten(dokument) {
   dokument.addEventListener('pointercancel', spaeter, true);
 }
 
-/** Rebuilds the view. Registered with `rendererSetzen`; `neuZeichnen` calls it. */
+/** Rebuilds the view. Fills the seam `ansichtZeichnen`, through which `neuZeichnen` calls it. */
 export function ansichtZeichnen() {
   const dokument = umgebung.dokument;
   const app = dokument?.getElementById('app');

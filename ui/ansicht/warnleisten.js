@@ -5,7 +5,6 @@ import { elementBauen } from './element.js';
 import { einstellungenOeffnen } from './kopfleiste.js';
 import { umgebung } from '../station/umgebung.js';
 import { neueBestellungen, neuZeichnen, popupVerbergen, stationsZustand } from '../station/zustand.js';
-import { hakenRufen } from '../station/haken.js';
 import { verbindungNeuStarten } from '../station/verbindung.js';
 import {
   lautstaerkeWarnung,
@@ -20,12 +19,8 @@ import {
   warteschlangeVerwerfen,
 } from '../druck/warteschlange.js';
 import { MELDUNG_KEIN_DRUCKER, MELDUNG_KEIN_KUECHENDRUCKER, MELDUNG_UNBEKANNTE_ART } from '../druck/senden.js';
-
-function protokolliert(text, lauf) {
-  Promise.resolve()
-    .then(lauf)
-    .catch((fehler) => umgebung.konsole.error(text, fehler));
-}
+import { imHintergrund } from '../station/protokoll.js';
+import { updateInstallieren } from '../aktualisierung/index.js';
 
 function knopf(text, aktion) {
   return elementBauen('button', { onclick: aktion }, text);
@@ -58,7 +53,7 @@ function lautstaerkeleiste() {
   const text = lautstaerkeWarnung();
   if (!text) return null;
   return leiste('rot', 'alert', text, lautstaerkeWarnungZusatz(), [
-    knopf('Ton testen', () => protokolliert('Ton testen fehlgeschlagen', tonTesten)),
+    knopf('Ton testen', () => imHintergrund('Ton testen fehlgeschlagen', tonTesten)),
   ]);
 }
 
@@ -92,7 +87,7 @@ export function druckerWarnleiste() {
   else if (einrichten) folge = ' · wird nachgedruckt, sobald in den Einstellungen ein Drucker eingerichtet ist';
   return leiste('rot', 'alert', `DRUCKER: ${teile} nicht gedruckt! `, `${grund}${folge}`, [
     einrichten && knopf('Drucker einrichten', einstellungenOeffnen),
-    knopf('Jetzt erneut drucken', () => protokolliert('Nachdruck fehlgeschlagen', alleNachdrucken)),
+    knopf('Jetzt erneut drucken', () => imHintergrund('Nachdruck fehlgeschlagen', alleNachdrucken)),
     knopf('Verwerfen', () => {
       if (umgebung.bestaetigen('Nicht gedruckte Bons verwerfen? Sie werden dann nicht mehr gedruckt.')) {
         warteschlangeVerwerfen();
@@ -111,7 +106,7 @@ function updateleisten() {
     `Neue Version ${z.update.version ?? ''} verfügbar.`,
     ' Dauert etwa eine Minute, die App startet danach neu.',
     [
-      knopf('Jetzt aktualisieren', () => protokolliert('Update fehlgeschlagen', () => hakenRufen('updateInstallieren'))),
+      knopf('Jetzt aktualisieren', () => imHintergrund('Update fehlgeschlagen', updateInstallieren)),
     ],
   );
 }

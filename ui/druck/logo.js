@@ -1,23 +1,25 @@
-// The restaurant's logo at the top of counter receipts, test prints and driver settlements. The
-// host turns the Service's logo address into a ready raster command and keeps it for the life of
-// the program; here it only goes in front of the document, centred. A logo that cannot be had
-// never holds a receipt back for long nor fails it: the receipt prints without it, and the reason
-// is logged once per address.
+// The restaurant's logo for the counter printer. The host turns the Service's logo address into a
+// ready raster command and keeps it for the life of the program; here it is fetched for a print
+// job, and the print step puts it in front of the document. A logo that cannot be had never holds
+// a receipt back for long nor fails it: the receipt prints without it, and the reason is logged
+// once per address.
 
 import { umgebung } from '../station/umgebung.js';
 import { fehlerText, hostBefehle } from '../station/host.js';
 import { stationsZustand } from '../station/zustand.js';
-import { DRUCKOPTIONEN_STANDARD, SCHLUESSEL, gruppeLesen } from '../station/speicher.js';
 import { zeichenProZeile } from '../bon/umbruch.js';
 import { base64Dekodieren } from './base64.js';
 
 /** How long a receipt waits for a logo that is still loading; the host keeps loading it. */
 export const LOGO_WARTEN_MS = 3000;
 
-const MITTE = [/* ESC a 1: centre */ 0x1b, 0x61, 0x01];
-const LINKS = [/* ESC a 0: left */ 0x1b, 0x61, 0x00];
+/**
+ * How long prints leave out a logo that failed or did not come in time: a logo host that hangs
+ * would otherwise cost every receipt another wait (and the host another download).
+ */
+export const LOGO_PAUSE_MS = 10 * 60_000;
+
 const RASTER = [/* GS v 0 */ 0x1d, 0x76, 0x30];
-const ANFANG = 5; // behind ESC @ and ESC t n, which every document of ours starts with
 const NICHT_RECHTZEITIG = Symbol('nicht rechtzeitig');
 
 /** Printable dots of the paper: 384 on 58 mm, 576 on 80 mm (and whatever else prints 48 characters). */
@@ -25,35 +27,33 @@ export function breitePunkte(papierbreite) {
   return zeichenProZeile(papierbreite) === 32 ? 384 : 576;
 }
 
-function folgtAuf(bytes, ab, folge) {
-  return folge.every((b, i) => bytes[ab + i] === b);
-}
-
 // Length of a complete GS v 0 command at `ab`, or 0 when there is none.
 function rasterLaenge(bytes, ab) {
-  if (!folgtAuf(bytes, ab, RASTER)) return 0;
+  if (!RASTER.every((b, i) => bytes[ab + i] === b)) return 0;
   const zeilenBytes = bytes[ab + 4] + 256 * bytes[ab + 5];
   const zeilen = bytes[ab + 6] + 256 * bytes[ab + 7];
   const laenge = 8 + zeilenBytes * zeilen;
   return zeilenBytes > 0 && zeilen > 0 && ab + laenge <= bytes.length ? laenge : 0;
 }
 
-/**
- * Where the document's own content begins: behind the logo block when one leads it, else right
- * behind the start bytes. The print-time patch reads the document's kind there.
- * @param {Uint8Array | number[]} bytes
- */
-export function inhaltsAnfang(bytes) {
-  if (!folgtAuf(bytes, ANFANG, MITTE)) return ANFANG;
-  const raster = rasterLaenge(bytes, ANFANG + MITTE.length);
-  const ende = ANFANG + MITTE.length + raster;
-  return raster > 0 && folgtAuf(bytes, ende, LINKS) ? ende + LINKS.length : ANFANG;
-}
-
 // Keyed by address and width; a receipt that comes while the host still loads joins that call
 // instead of tying up another of its worker threads.
 const unterwegs = new Map();
 const gemeldet = new Set();
+// Address → the time until which prints go without that logo.
+const pausiert = new Map();
+
+function pausieren(url) {
+  pausiert.set(url, umgebung.jetzt() + LOGO_PAUSE_MS);
+}
+
+function inPause(url) {
+  const bis = pausiert.get(url);
+  if (bis === undefined) return false;
+  if (umgebung.jetzt() < bis) return true;
+  pausiert.delete(url);
+  return false;
+}
 
 // A slow logo and a failed one are told apart: the slow one may still fail later for its own reason.
 function einmalMelden(art, url, text) {
@@ -69,9 +69,11 @@ async function rasterLaden(url, punkte) {
     if (text === '') return null; // browser-only mode: no host, no logo
     const bytes = base64Dekodieren(String(text));
     if (rasterLaenge(bytes, 0) !== bytes.length) throw new Error('Antwort ist kein Rasterbild');
+    pausiert.delete(url); // a slow logo that came in the end prints again at once
     return bytes;
   } catch (fehler) {
     einmalMelden('fehler', url, fehlerText(fehler));
+    pausieren(url);
     return null;
   }
 }
@@ -99,42 +101,34 @@ async function rechtzeitig(laden) {
 }
 
 /**
- * The address of the logo to print, or null when the print option `logo` is off or the Service
- * sent none. Callers that need no logo skip the wait for one altogether.
+ * The address of the logo to print, or null when the print option `logo` is off, the Service
+ * sent none or that logo is in its pause after a failure. A job that needs no logo skips the wait
+ * for one altogether.
+ * @param {{logo: boolean}} optionen this job's print options
  */
-export function logoAdresse() {
+export function logoAdresse(optionen) {
   const url = stationsZustand.logoUrl;
-  if (!url || gruppeLesen(SCHLUESSEL.druckoptionen, DRUCKOPTIONEN_STANDARD).logo === false) return null;
-  return url;
+  return url && optionen.logo && !inPause(url) ? url : null;
 }
 
 /**
- * The document with the logo in front, centred, when the print option `logo` is on and the
- * Service sent a `logoUrl`; otherwise (or when the logo fails) the very same bytes.
- * @param {Uint8Array} bytes a document that starts with ESC @ ESC t n
+ * The raster command of the logo at `url` for one print job, or null when it cannot be had
+ * within the wait.
+ * @param {string} url from `logoAdresse`
  * @param {number | null | undefined} papierbreite paper width in mm
- * @returns {Promise<Uint8Array>}
+ * @returns {Promise<Uint8Array | null>}
  */
-export async function logoVoranstellen(bytes, papierbreite) {
-  const url = logoAdresse();
-  if (!url) return bytes;
+export async function logoRaster(url, papierbreite) {
   const raster = await rechtzeitig(rasterHolen(url, breitePunkte(papierbreite)));
-  if (raster === NICHT_RECHTZEITIG) {
-    einmalMelden('frist', url, `nicht innerhalb von ${LOGO_WARTEN_MS / 1000} s geladen`);
-    return bytes;
-  }
-  if (!raster) return bytes;
-  const aus = new Uint8Array(bytes.length + MITTE.length + raster.length + LINKS.length);
-  let stelle = 0;
-  for (const teil of [bytes.subarray(0, ANFANG), MITTE, raster, LINKS, bytes.subarray(ANFANG)]) {
-    aus.set(teil, stelle);
-    stelle += teil.length;
-  }
-  return aus;
+  if (raster !== NICHT_RECHTZEITIG) return raster;
+  einmalMelden('frist', url, `nicht innerhalb von ${LOGO_WARTEN_MS / 1000} s geladen`);
+  pausieren(url);
+  return null;
 }
 
-/** Forgets loads in flight and logged addresses (tests start from here). */
+/** Forgets loads in flight, logged addresses and paused logos (tests start from here). */
 export function logoZuruecksetzen() {
   unterwegs.clear();
   gemeldet.clear();
+  pausiert.clear();
 }

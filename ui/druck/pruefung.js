@@ -6,9 +6,9 @@ import { stationsZustand, wirksameDruckeinstellungen } from '../station/zustand.
 import { fehlerText, hostBefehle } from '../station/host.js';
 import { SCHLUESSEL, druckerwahlLesen } from '../station/speicher.js';
 import { hakenRufen, hakenSetzen } from '../station/haken.js';
-import { umgebung } from '../station/umgebung.js';
 import { netzAdresseLesen, windowsNameLesen } from './adressen.js';
 import { alleNachdrucken, warteschlangeEintraege } from './warteschlange.js';
+import { mitProtokoll } from '../station/protokoll.js';
 
 async function bereitschaftErfragen(adresse) {
   const netz = netzAdresseLesen(adresse);
@@ -36,7 +36,7 @@ export async function druckerPruefen() {
   }
   stationsZustand.druckerProblem = null;
   if (vorher != null && warteschlangeEintraege().length > 0) {
-    alleNachdrucken().catch((fehler) => umgebung.konsole.error('Druckwarteschlange', fehler));
+    mitProtokoll('Druckwarteschlange', alleNachdrucken);
   }
 }
 

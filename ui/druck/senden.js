@@ -1,13 +1,14 @@
-// From a finished document to the printer of a target: pick the stored
-// printer, patch the bytes for this PC's printer and call the host.
+// From a finished document to the printer of a target: pick the stored printer, make the bytes
+// for this PC's printer once per job and call the host.
 
 import { fehlerText, hostBefehle } from '../station/host.js';
-import { DRUCKOPTIONEN_STANDARD, SCHLUESSEL, druckerwahlLesen, gruppeLesen } from '../station/speicher.js';
+import { SCHLUESSEL, druckerwahlLesen, druckoptionenLesen } from '../station/speicher.js';
 import { netzAdresseLesen, windowsNameLesen } from './adressen.js';
-import { base64Dekodieren, base64Kodieren } from './base64.js';
+import { base64Kodieren } from './base64.js';
+import { druckdatenFertigen } from './druckdaten.js';
 import { fahrerAbrechnungErstellen } from '../bon/abrechnung.js';
 import { testdruckErstellen } from '../bon/testdruck.js';
-import { inhaltsAnfang, logoVoranstellen } from './logo.js';
+import { logoAdresse, logoRaster } from './logo.js';
 
 export const MELDUNG_KEIN_DRUCKER = 'Kein Drucker eingerichtet (Einstellungen → Drucker).';
 export const MELDUNG_KEIN_KUECHENDRUCKER = 'Kein Küchendrucker eingerichtet.';
@@ -20,61 +21,16 @@ export function druckerFuerZiel(ziel) {
   return druckerwahlLesen(ziel === 'kueche' ? SCHLUESSEL.kuechendrucker : SCHLUESSEL.drucker);
 }
 
-const KANJI_AUS = [/* FS . cancel Kanji character mode */ 0x1c, 0x2e];
-const KASSENLADE = [/* ESC p: drawer pin 2, 50 ms on, 500 ms off */ 0x1b, 0x70, 0x00, 0x19, 0xfa];
-
-function codepageNummer(wert) {
-  const zahl = Math.trunc(Number(wert));
-  return Number.isFinite(zahl) ? Math.min(255, Math.max(0, zahl)) : 0;
-}
-
 /**
- * Adapts one of our documents to this PC's printer just before it is sent:
- * the printer's number for code page 858, the cash-drawer pulse on counter
- * receipts when wanted, and FS . so that printers set to Kanji mode do not
- * read our code page bytes as double-byte characters.
+ * Adapts one of our documents to this PC's printer with the print options as stored now (code
+ * page number, drawer pulse, Kanji mode off); the logo is left to a print job.
  * @param {Uint8Array | number[]} eingabe
  * @returns {Uint8Array}
  */
 export function druckdatenAnpassen(eingabe) {
   const bytes = eingabe instanceof Uint8Array ? eingabe : Uint8Array.from(eingabe);
-  const unserDokument = bytes.length >= 5
-    && bytes[0] === 0x1b && bytes[1] === 0x40 && bytes[2] === 0x1b && bytes[3] === 0x74;
-  if (!unserDokument) return bytes;
-  const optionen = gruppeLesen(SCHLUESSEL.druckoptionen, DRUCKOPTIONEN_STANDARD);
-  const n = bytes.length;
-  // only counter receipts start with "=", behind the logo when one leads
-  const kassenlade = optionen.kassenlade === true && bytes[inhaltsAnfang(bytes)] === 0x3d;
-  const vorSchnitt = kassenlade && n >= 3 && bytes[n - 3] === 0x1d && bytes[n - 2] === 0x56 ? 3 : 0;
-  const aus = new Uint8Array(n + 2 + (kassenlade ? KASSENLADE.length : 0));
-  aus.set([bytes[0], bytes[1], ...KANJI_AUS, bytes[2], bytes[3], codepageNummer(optionen.codepage)]);
-  aus.set(bytes.subarray(5, n - vorSchnitt), 7);
-  if (kassenlade) aus.set(KASSENLADE, n + 2 - vorSchnitt);
-  if (vorSchnitt) aus.set(bytes.subarray(n - vorSchnitt), aus.length - vorSchnitt);
-  return aus;
+  return druckdatenFertigen(bytes, druckoptionenLesen());
 }
-
-function angepasst(datenBase64) {
-  return base64Kodieren(druckdatenAnpassen(base64Dekodieren(datenBase64)));
-}
-
-/** The two back-ends; both patch the document and pass host failures on unchanged. */
-export const druckerSchnittstelle = {
-  /**
-   * @param {string} address a "win:" address @param {string} datenBase64
-   * @param {string | null} [kennung] names the job at the spooler, so that a repeat after a restart finds it
-   */
-  async drucken(address, datenBase64, kennung = null) {
-    const name = windowsNameLesen(address);
-    if (name === null) throw new Error(MELDUNG_UNBEKANNTE_ART);
-    await hostAufrufen(() => hostBefehle.druckenWindows(name, angepasst(datenBase64), kennung));
-  },
-
-  /** @param {string} host @param {number} port @param {string} datenBase64 */
-  async druckenNetzwerk(host, port, datenBase64) {
-    await hostAufrufen(() => hostBefehle.druckenNetz(host, port, angepasst(datenBase64)));
-  },
-};
 
 // hostBefehle fails with the host's plain text; callers here get an Error with it.
 async function hostAufrufen(aufruf) {
@@ -86,29 +42,57 @@ async function hostAufrufen(aufruf) {
 }
 
 /**
- * Sends one document to the printer configured for the target.
+ * Makes one print job ready for the printer of the target: the printer is looked up first (so a
+ * missing one is told at once, not after the wait for a logo), then the print options are read,
+ * the counter printer's logo fetched and the bytes made and encoded, each once. The result sends
+ * the job, once per call (a copy), under the given name at the spooler.
+ * @param {Uint8Array} dokument
+ * @param {Druckziel} ziel
+ * @param {number | null | undefined} papierbreite paper width in mm, for the logo's width
+ * @returns {Promise<(kennung?: string | null) => Promise<void>>}
+ */
+export async function druckauftragVorbereiten(dokument, ziel, papierbreite) {
+  const senden = druckerAnsteuern(ziel);
+  const optionen = druckoptionenLesen();
+  // The kitchen printer never gets the logo.
+  const logo = ziel === 'theke' ? logoAdresse(optionen) : null;
+  const raster = logo ? await logoRaster(logo, papierbreite) : null;
+  const daten = base64Kodieren(druckdatenFertigen(dokument, optionen, raster));
+  return (kennung = null) => senden(daten, kennung);
+}
+
+// The host call for the target's stored printer; fails at once when there is none usable.
+function druckerAnsteuern(ziel) {
+  const drucker = druckerFuerZiel(ziel);
+  if (!drucker) throw new Error(ziel === 'kueche' ? MELDUNG_KEIN_KUECHENDRUCKER : MELDUNG_KEIN_DRUCKER);
+  const netz = netzAdresseLesen(drucker.address);
+  if (netz) return (daten) => hostAufrufen(() => hostBefehle.druckenNetz(netz.host, netz.port, daten));
+  const name = windowsNameLesen(drucker.address);
+  if (name === null) throw new Error(MELDUNG_UNBEKANNTE_ART);
+  // the job's name lets a repeat after a restart find it at the spooler (a raw TCP printer keeps no jobs)
+  return (daten, kennung) => hostAufrufen(() => hostBefehle.druckenWindows(name, daten, kennung));
+}
+
+/**
+ * Sends one document once to the printer configured for the target (see `druckauftragVorbereiten`).
  * @param {Uint8Array} bytes
  * @param {Druckziel} [ziel]
  * @param {string | null} [kennung] the job's name at the spooler (a raw TCP printer keeps no jobs)
+ * @param {number | null} [papierbreite] paper width in mm, for the logo's width
  */
-export async function druckSenden(bytes, ziel = 'theke', kennung = null) {
-  const drucker = druckerFuerZiel(ziel);
-  if (!drucker) throw new Error(ziel === 'kueche' ? MELDUNG_KEIN_KUECHENDRUCKER : MELDUNG_KEIN_DRUCKER);
-  const daten = base64Kodieren(bytes);
-  const netz = netzAdresseLesen(drucker.address);
-  if (netz) await druckerSchnittstelle.druckenNetzwerk(netz.host, netz.port, daten);
-  else await druckerSchnittstelle.drucken(drucker.address, daten, kennung);
+export async function druckSenden(bytes, ziel = 'theke', kennung = null, papierbreite = null) {
+  const senden = await druckauftragVorbereiten(bytes, ziel, papierbreite);
+  await senden(kennung);
 }
 
 /** Prints the driver settlement once on the counter printer; the caller reports the outcome. */
 export async function fahrerAbrechnungDrucken(restaurantName, tag, zeilen, papierbreite) {
   const bytes = fahrerAbrechnungErstellen(restaurantName, tag, zeilen, papierbreite);
-  await druckSenden(await logoVoranstellen(bytes, papierbreite), 'theke');
+  await druckSenden(bytes, 'theke', null, papierbreite);
 }
 
 /** Prints the test page on the target's printer; the caller reports the outcome. */
 export async function testdruckDrucken(restaurantName, papierbreite, ziel = 'theke') {
   const bytes = testdruckErstellen(restaurantName, papierbreite, ziel === 'kueche');
-  // The kitchen printer never gets the logo, so its test print shows it without one too.
-  await druckSenden(ziel === 'kueche' ? bytes : await logoVoranstellen(bytes, papierbreite), ziel);
+  await druckSenden(bytes, ziel, null, papierbreite);
 }

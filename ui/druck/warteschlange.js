@@ -11,8 +11,8 @@ import { hakenSetzen } from '../station/haken.js';
 import { bestellIdGueltig, istObjekt } from '../station/pruefen.js';
 import { bonErstellen } from '../bon/thekenbon.js';
 import { kuechenbonErstellen } from '../bon/kuechenbon.js';
-import { druckSenden, druckerFuerZiel, fahrerAbrechnungDrucken } from './senden.js';
-import { logoAdresse, logoVoranstellen } from './logo.js';
+import { druckSenden, druckauftragVorbereiten, druckerFuerZiel, fahrerAbrechnungDrucken } from './senden.js';
+import { mitProtokoll } from '../station/protokoll.js';
 
 /** @typedef {import('./senden.js').Druckziel} Druckziel */
 
@@ -151,12 +151,12 @@ async function eintragDrucken(eintrag) {
       eintrag.kopienOffen = 0;
     } else {
       const bon = bonErstellen(eintrag.bestellung, eintrag.restaurantName, eintrag.einstellungen);
-      const bytes = logoAdresse() ? await logoVoranstellen(bon, eintrag.einstellungen.paperWidth) : bon;
+      const kopieSenden = await druckauftragVorbereiten(bon, 'theke', eintrag.einstellungen.paperWidth);
       // A replaced entry prints its remaining copies (kitchen, driver or customer copy would go
       // missing otherwise) and the new entry comes after; a discarded one finishes the copy in hand.
       while (eintrag.kopienOffen > 0 && !eintrag.verworfen) {
         // Each copy has its own name at the spooler, counted down like kopienOffen.
-        await druckSenden(bytes, 'theke', `${eintrag.kennung}/${eintrag.kopienOffen}`);
+        await kopieSenden(`${eintrag.kennung}/${eintrag.kopienOffen}`);
         eintrag.kopienOffen -= 1;
         // Saved after every copy, so a reload or crash repeats at most the copy in flight.
         if (eintrag.kopienOffen > 0) geaendert();
@@ -219,7 +219,7 @@ function wiederholungPlanen(ziel) {
   if (frueheste === Infinity) return;
   a.timer = setTimeout(() => {
     a.timer = null;
-    zielAbarbeiten(ziel, false).catch((fehler) => umgebung.konsole.error('Druckwarteschlange', fehler));
+    mitProtokoll('Druckwarteschlange', () => zielAbarbeiten(ziel, false));
   }, Math.max(KUERZESTER_TIMER_MS, frueheste - jetzt));
 }
 
@@ -284,8 +284,8 @@ export function warteschlangeWiederherstellen() {
     if (!gespeichertBrauchbar(g, jetzt)) continue;
     const einstellungen = { ...(istObjekt(g.e) ? g.e : {}), printsEnabled: true, copies: g.kopien };
     const kennung = typeof g.k === 'string' && /^[A-Za-z0-9._:-]{1,100}$/.test(g.k) ? g.k : undefined;
-    bonsEinreihen(g.b, typeof g.name === 'string' ? g.name : '', einstellungen, [g.ziel], kennung)
-      .catch((fehler) => umgebung.konsole.error('Druckwarteschlange', fehler));
+    mitProtokoll('Druckwarteschlange', () =>
+      bonsEinreihen(g.b, typeof g.name === 'string' ? g.name : '', einstellungen, [g.ziel], kennung));
   }
 }
 

@@ -5,6 +5,10 @@ import { hakenSetzen } from '../station/haken.js';
 import { kasseStarten, kassenEinreihen, kassenSenden } from './verbindung.js';
 
 export {
+  ABWEISUNGEN_BIS_BEISEITE,
+  beiseiteErneutSenden,
+  beiseiteVerwerfen,
+  kassenBeiseite,
   kasseStarten,
   kasseGekoppelt,
   kassenStatus,

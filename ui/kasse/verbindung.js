@@ -13,9 +13,11 @@ import {
   SCHLUESSEL,
   TRESILO_STANDARD,
   gekappteListe,
-  kassenWertLesen,
-  kassenWertSchreiben,
+  gruppeLesen,
+  wertLesen,
+  wertSchreiben,
 } from '../station/speicher.js';
+import { listeOderLeer } from '../station/pruefen.js';
 import { kassenBuchung } from './buchung.js';
 import {
   GEHEIMNIS_NAME,
@@ -29,6 +31,13 @@ import {
   kassenUebergabe,
   kassenZiel,
 } from './regeln.js';
+
+export const MELDUNG_SCHLUESSEL_UNGUELTIG = 'Ungültiger Schlüssel der Kasse.';
+// eslint-disable-next-line no-control-regex -- control characters are exactly what is looked for
+const STEUERZEICHEN = /[\u0000-\u001f\u007f]/;
+
+/** A booking the register refuses this many times in a row is set aside. */
+export const ABWEISUNGEN_BIS_BEISEITE = 3;
 
 const leererStatus = () => ({ fehler: null, letzteBuchung: null });
 
@@ -46,22 +55,21 @@ export function kasseZuruecksetzen() {
 }
 
 function kopplungLesen() {
-  const wert = kassenWertLesen(SCHLUESSEL.tresilo, null);
-  const gespeichert = wert !== null && typeof wert === 'object' && !Array.isArray(wert) ? wert : {};
-  return { ...TRESILO_STANDARD, ...gespeichert };
+  return gruppeLesen(SCHLUESSEL.tresilo, TRESILO_STANDARD);
 }
 
 function listeLesen(name) {
-  const wert = kassenWertLesen(name, []);
-  return Array.isArray(wert) ? wert : [];
+  return listeOderLeer(wertLesen(name));
 }
 
 const warteschlangeLesen = () => listeLesen(SCHLUESSEL.tresiloWarteschlange);
-const warteschlangeSchreiben = (liste) => kassenWertSchreiben(SCHLUESSEL.tresiloWarteschlange, liste);
+const warteschlangeSchreiben = (liste) => wertSchreiben(SCHLUESSEL.tresiloWarteschlange, liste);
+const beiseiteLesen = () => listeLesen(SCHLUESSEL.tresiloBeiseite);
+const beiseiteSchreiben = (liste) => wertSchreiben(SCHLUESSEL.tresiloBeiseite, liste);
 
 function alsGesendetMerken(id) {
   const gesendet = listeLesen(SCHLUESSEL.tresiloGesendet);
-  kassenWertSchreiben(SCHLUESSEL.tresiloGesendet, gekappteListe(gesendet, id, GESENDET_GRENZE));
+  wertSchreiben(SCHLUESSEL.tresiloGesendet, gekappteListe(gesendet, id, GESENDET_GRENZE));
 }
 
 /** Paired: the key is in memory and the stored pairing has a time. */
@@ -72,6 +80,29 @@ export function kasseGekoppelt() {
 /** The status lines of the settings screen; `wartend` is always counted afresh. */
 export function kassenStatus() {
   return { wartend: warteschlangeLesen().length, fehler: status.fehler, letzteBuchung: status.letzteBuchung };
+}
+
+/**
+ * The bookings set aside because the register refused them again and again, oldest first, each
+ * with its order number and the register's text. They wait here until staff send or drop them.
+ * @returns {{id: string | number, nummer: unknown, fehler: string}[]}
+ */
+export function kassenBeiseite() {
+  return beiseiteLesen().map(({ id, nummer, fehler }) => ({ id, nummer, fehler }));
+}
+
+/** "Erneut senden": the set-aside booking goes back to the end of the queue and is sent now. */
+export async function beiseiteErneutSenden(id) {
+  const eintrag = beiseiteLesen().find((e) => e.id === id);
+  if (!eintrag) return;
+  beiseiteSchreiben(beiseiteLesen().filter((e) => e.id !== id));
+  warteschlangeSchreiben([...warteschlangeLesen(), { ...eintrag, versuche: 0, abgewiesen: 0, fehler: null }]);
+  await kassenSenden();
+}
+
+/** "Verwerfen": the set-aside booking never goes to the register. */
+export function beiseiteVerwerfen(id) {
+  beiseiteSchreiben(beiseiteLesen().filter((e) => e.id !== id));
 }
 
 /** Reads the register key (an unreadable key counts as none), then sends in the background. */
@@ -115,13 +146,16 @@ export async function kassePaaren(adresse, code, geraet) {
   if (gelesen.fehler) throw gelesen.fehler;
   const neu = gelesen.wert?.schluessel;
   if (typeof neu !== 'string' || neu === '') throw new Error('Tresilo hat keinen Schlüssel geschickt.');
+  // The host refuses such a key in every request header; stored, it would fail only the first
+  // booking, long after the pairing looked fine.
+  if (STEUERZEICHEN.test(neu)) throw new Error(MELDUNG_SCHLUESSEL_UNGUELTIG);
   try {
     await hostBefehle.geheimnisSchreiben(GEHEIMNIS_NAME, neu);
   } catch (fehler) {
     throw new Error(fehlerText(fehler));
   }
   schluessel = neu;
-  kassenWertSchreiben(SCHLUESSEL.tresilo, { adresse: kassenAdresse, gekoppeltSeit: umgebung.jetzt() });
+  wertSchreiben(SCHLUESSEL.tresilo, { adresse: kassenAdresse, gekoppeltSeit: umgebung.jetzt() });
   status = leererStatus();
 }
 
@@ -134,8 +168,9 @@ export async function kasseTrennen() {
     umgebung.konsole.warn(`Kassenschlüssel nicht gelöscht: ${fehlerText(fehler)}`);
   }
   schluessel = null;
-  kassenWertSchreiben(SCHLUESSEL.tresilo, { adresse: kopplungLesen().adresse, gekoppeltSeit: null });
+  wertSchreiben(SCHLUESSEL.tresilo, { adresse: kopplungLesen().adresse, gekoppeltSeit: null });
   warteschlangeSchreiben([]);
+  beiseiteSchreiben([]);
   status = leererStatus();
 }
 
@@ -149,7 +184,8 @@ export function kassenEinreihen(b) {
   if (!kasseGekoppelt() || !kassenUebergabe(b)) return;
   if (vorDerKopplung(b, kopplungLesen().gekoppeltSeit)) return;
   const warteschlange = warteschlangeLesen();
-  if (listeLesen(SCHLUESSEL.tresiloGesendet).includes(b.id) || warteschlange.some((e) => e.id === b.id)) return;
+  const bekannt = (liste) => liste.some((e) => e.id === b.id);
+  if (listeLesen(SCHLUESSEL.tresiloGesendet).includes(b.id) || bekannt(warteschlange) || bekannt(beiseiteLesen())) return;
   const jetzt = umgebung.jetzt();
   warteschlange.push({
     id: b.id,
@@ -174,25 +210,56 @@ function buchungsText(eintrag, text) {
   return `Bestellung ${eintrag.nummer} in Tresilo gebucht${bon}.`;
 }
 
-/** One booking request: null when booked, else the failure text. */
+// A refusal of this very booking: a client error other than "who are you" (401), "too slow"
+// (408) and "too many" (429), which say nothing about the booking itself.
+function istAbweisung(status) {
+  return status >= 400 && status < 500 && ![401, 408, 429].includes(status);
+}
+
+/** One booking request: null when booked, else the failure text and whether the register refused the booking. */
 async function buchen(ziel, eintrag) {
   let antwort;
   try {
     antwort = await hostBefehle.tresiloAnfrage(ziel, PFAD_BESTELLUNGEN, schluessel, eintrag.daten);
   } catch (fehler) {
-    return fehlerText(fehler);
+    return { text: fehlerText(fehler), abweisung: false };
   }
   if (antwort.status === 200) {
     status.letzteBuchung = buchungsText(eintrag, antwort.text);
     return null;
   }
   if (antwort.status === 401) {
-    return kassenFehlertext(antwort.text, 'Tresilo kennt diesen PC nicht mehr. Bitte neu koppeln.');
+    return { text: kassenFehlertext(antwort.text, 'Tresilo kennt diesen PC nicht mehr. Bitte neu koppeln.'), abweisung: false };
   }
-  return kassenFehlertext(antwort.text, `Tresilo hat die Bestellung nicht angenommen (${antwort.status}).`);
+  return {
+    text: kassenFehlertext(antwort.text, `Tresilo hat die Bestellung nicht angenommen (${antwort.status}).`),
+    abweisung: istAbweisung(antwort.status),
+  };
 }
 
-/** Sends the waiting bookings in queue order, stopping at the first failure. Never fails. */
+// Keeps a failed booking at the head of the queue (the run stops) or, refused once too often in
+// a row, sets it aside so the bookings behind it go out; true when the run may go on.
+function fehlschlagMerken(eintrag, { text, abweisung }) {
+  const aktuell = warteschlangeLesen();
+  const gespeichert = aktuell.find((e) => e.id === eintrag.id) ?? eintrag;
+  const abgewiesen = abweisung ? (gespeichert.abgewiesen ?? 0) + 1 : 0;
+  if (abgewiesen >= ABWEISUNGEN_BIS_BEISEITE) {
+    warteschlangeSchreiben(aktuell.filter((e) => e.id !== eintrag.id));
+    beiseiteSchreiben([...beiseiteLesen(), { ...gespeichert, versuche: (gespeichert.versuche ?? 0) + 1, abgewiesen, fehler: text }]);
+    umgebung.konsole.warn(`Kasse: Buchung von Bestellung ${eintrag.nummer} beiseitegelegt: ${text}`);
+    return true;
+  }
+  warteschlangeSchreiben(
+    aktuell.map((e) => (e.id === eintrag.id ? { ...e, versuche: (e.versuche ?? 0) + 1, abgewiesen, fehler: text } : e)),
+  );
+  status.fehler = text;
+  return false;
+}
+
+/**
+ * Sends the waiting bookings in queue order, stopping at the first failure, unless that booking
+ * is set aside (see `fehlschlagMerken`). Never fails.
+ */
 export async function kassenSenden() {
   if (beschaeftigt || !kasseGekoppelt()) return;
   beschaeftigt = true;
@@ -202,19 +269,14 @@ export async function kassenSenden() {
       // An unpairing during the run drops the queue and the key: what it dropped is not sent.
       if (schluessel == null) break;
       if (!warteschlangeLesen().some((e) => e.id === eintrag.id)) continue;
-      const fehler = await buchen(ziel, eintrag);
-      const aktuell = warteschlangeLesen();
-      if (fehler === null) {
-        warteschlangeSchreiben(aktuell.filter((e) => e.id !== eintrag.id));
+      const fehlschlag = await buchen(ziel, eintrag);
+      if (fehlschlag === null) {
+        warteschlangeSchreiben(warteschlangeLesen().filter((e) => e.id !== eintrag.id));
         alsGesendetMerken(eintrag.id);
         status.fehler = null;
         continue;
       }
-      warteschlangeSchreiben(
-        aktuell.map((e) => (e.id === eintrag.id ? { ...e, versuche: (e.versuche ?? 0) + 1, fehler } : e)),
-      );
-      status.fehler = fehler;
-      break;
+      if (!fehlschlagMerken(eintrag, fehlschlag)) break;
     }
   } catch (fehler) {
     umgebung.konsole.error('Kassenversand fehlgeschlagen', fehler);

@@ -1,6 +1,8 @@
-// The one way the station core reaches the modules built on it (receipts and print queue, alarm
-// and reminders, register link, updates, screens). The core calls a seam by name; the owning
-// module fills it once when it loads:
+// The one way a module reaches a layer below its own: the core reaches the modules built on it
+// (receipts and print queue, alarm and reminders, register link, updates, screens), and the print
+// code reaches the alarm, only by calling a seam by name. A module imports what lies in its own
+// layer or above it, never below. The owning module fills its seams once when it loads, and does
+// nothing else on import:
 //
 //   import { hakenSetzen } from '../station/haken.js';
 //   hakenSetzen({ alarmAbgleichen, erinnerungPruefen });
@@ -63,7 +65,11 @@ export function fehlendeHaken() {
   return Object.keys(SEAMS).filter((name) => haken[name] == null);
 }
 
-/** Calls a seam if it is filled; returns its result, or undefined when it is empty (only in tests). */
+/**
+ * Calls a seam and returns its result. The start refuses to run while a seam is empty, so an
+ * empty one is met only by a test that runs the bare core; there it does nothing and gives
+ * undefined, as a layer that is not loaded would. Every call from the core goes through here.
+ */
 export function hakenRufen(name, ...argumente) {
   if (!(name in SEAMS)) throw new Error(`Unbekannter Haken: ${name}`);
   const fn = haken[name];

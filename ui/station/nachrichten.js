@@ -4,8 +4,8 @@
 
 import { umgebung } from './umgebung.js';
 import { bestellungGueltig } from './bestellung.js';
-import { hakenRufen, haken } from './haken.js';
-import { istObjekt } from './pruefen.js';
+import { hakenRufen } from './haken.js';
+import { istObjekt, listeOderLeer } from './pruefen.js';
 import {
   FAHRER_STANDARD,
   bestellungSpeichern,
@@ -145,12 +145,13 @@ async function statusAenderung(n) {
 function abrechnungDrucken(n) {
   const z = stationsZustand;
   if (!istGekoppelt()) return;
-  const drucken = haken.fahrerAbrechnungDrucken;
-  const lauf = drucken
-    ? Promise.resolve().then(() =>
-        drucken(z.kopplung.restaurantName, n.tag, Array.isArray(n.zeilen) ? n.zeilen : [],
-          wirksameDruckeinstellungen().paperWidth))
-    : Promise.reject(new Error('Druckfunktion ist nicht eingebaut'));
+  const lauf = Promise.resolve().then(() => {
+    const druck = hakenRufen('fahrerAbrechnungDrucken', z.kopplung.restaurantName, n.tag, listeOderLeer(n.zeilen),
+      wirksameDruckeinstellungen().paperWidth);
+    // an empty seam gives no promise: nothing was printed, and the settlement must not say so
+    if (druck === undefined) throw new Error('Druckfunktion ist nicht eingebaut');
+    return druck;
+  });
   // Nobody waits for the print; its outcome arrives later as a message.
   lauf.then(
     () => meldungZeigen(TEXT_ABRECHNUNG_OK, 5000),

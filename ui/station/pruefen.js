@@ -6,6 +6,11 @@ export function istObjekt(wert) {
   return wert !== null && typeof wert === 'object' && !Array.isArray(wert);
 }
 
+/** The value when it is an array, else an empty one. */
+export function listeOderLeer(wert) {
+  return Array.isArray(wert) ? wert : [];
+}
+
 /** An order id the store can key by: a non-empty text or a finite number. */
 export function bestellIdGueltig(id) {
   return (typeof id === 'string' && id !== '') || (typeof id === 'number' && Number.isFinite(id));

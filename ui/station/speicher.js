@@ -17,6 +17,7 @@ export const SCHLUESSEL = Object.freeze({
   tresilo: 'tresilo',
   tresiloWarteschlange: 'tresilo-warteschlange',
   tresiloGesendet: 'tresilo-gesendet',
+  tresiloBeiseite: 'tresilo-beiseite',
 });
 
 /** Key of a secret in browser-only mode (inside the host secrets never touch local storage). */
@@ -24,6 +25,8 @@ export function geheimSchluessel(name) {
   return `geheim:${name}`;
 }
 
+/** The alarm tones the host can ring, in the order the settings offer them. */
+export const TOENE = Object.freeze(['klassik', 'dringend', 'glocke', 'sirene']);
 export const TON_STANDARD = Object.freeze({ ton: 'klassik', lautstaerke: 1, systemAnheben: true });
 export const DRUCKOPTIONEN_STANDARD = Object.freeze({
   printsEnabled: null,
@@ -33,6 +36,40 @@ export const DRUCKOPTIONEN_STANDARD = Object.freeze({
   kassenlade: false,
   logo: true,
 });
+/**
+ * This PC's print options, read through one door: the settings switches show them and every print
+ * job applies them, so what is shown is what prints. A field of the wrong kind reads as its default.
+ */
+export function druckoptionenLesen() {
+  return druckoptionenPruefen(gruppeLesen(SCHLUESSEL.druckoptionen, DRUCKOPTIONEN_STANDARD));
+}
+
+const S = DRUCKOPTIONEN_STANDARD;
+
+// A number (or a numeric text), whole and clamped to a byte; anything else is no code page.
+function codepagePruefen(wert) {
+  const zahl = typeof wert === 'number' || (typeof wert === 'string' && wert.trim() !== '') ? Math.trunc(Number(wert)) : NaN;
+  return Number.isFinite(zahl) ? Math.min(255, Math.max(0, zahl)) : S.codepage;
+}
+
+const jaNein = (wert, standard) => (typeof wert === 'boolean' ? wert : standard);
+
+/**
+ * The options group with every field checked (see `druckoptionenLesen`). The three overrides of
+ * the Service's settings are null when this PC sets none. A stored null logo is a logo turned off.
+ */
+export function druckoptionenPruefen(o) {
+  return {
+    ...o,
+    printsEnabled: jaNein(o.printsEnabled, S.printsEnabled),
+    copies: Number.isInteger(o.copies) && o.copies >= 1 ? o.copies : S.copies,
+    paperWidth: o.paperWidth === 58 || o.paperWidth === 80 ? o.paperWidth : S.paperWidth,
+    codepage: codepagePruefen(o.codepage),
+    kassenlade: jaNein(o.kassenlade, S.kassenlade),
+    logo: o.logo === null ? false : jaNein(o.logo, S.logo),
+  };
+}
+
 export const APP_STANDARD = Object.freeze({ bildschirmAn: false });
 export const TRESILO_STANDARD = Object.freeze({ adresse: '127.0.0.1', gekoppeltSeit: null });
 
@@ -69,10 +106,10 @@ export function gruppeLesen(schluessel, standard) {
   return { ...standard, ...gelesen.wert };
 }
 
-/** The stored JSON value, or null when absent, empty or unreadable. */
-export function wertLesen(schluessel) {
+/** The stored JSON value, or `ersatz` when absent, empty or unreadable. */
+export function wertLesen(schluessel, ersatz = null) {
   const gelesen = jsonLesen(schluessel);
-  return gelesen.da ? gelesen.wert : null;
+  return gelesen.da ? gelesen.wert : ersatz;
 }
 
 /**
@@ -87,21 +124,6 @@ export function wertSchreiben(schluessel, wert) {
     else speicher.setItem(schluessel, JSON.stringify(wert));
   } catch (fehler) {
     umgebung.konsole.error('Einstellung konnte nicht gespeichert werden', fehler);
-  }
-}
-
-/** The register link's reader: the parsed value, or the fallback for absent/empty/unreadable. */
-export function kassenWertLesen(schluessel, ersatz) {
-  const gelesen = jsonLesen(schluessel);
-  return gelesen.da ? gelesen.wert : ersatz;
-}
-
-/** The register link's writer: always stores, never removes; failures are ignored. */
-export function kassenWertSchreiben(schluessel, wert) {
-  try {
-    umgebung.speicher?.setItem(schluessel, JSON.stringify(wert));
-  } catch {
-    // The register queue is rebuilt from memory on the next run; nothing to tell anybody.
   }
 }
 
@@ -124,10 +146,13 @@ export function erinnertSchreiben(menge) {
 
 /**
  * A stored printer choice ("drucker" or "kuechendrucker") as {address, name}, or null when there
- * is none or it is not a usable choice.
+ * is none or it is not a usable choice: every choice is stored with both, so one without a name
+ * is damaged and reads as no printer, on the screen and when printing alike.
  */
 export function druckerwahlLesen(schluessel) {
   const wert = wertLesen(schluessel);
-  if (!istObjekt(wert) || typeof wert.address !== 'string' || wert.address === '') return null;
-  return { address: wert.address, name: typeof wert.name === 'string' ? wert.name : wert.address };
+  if (!istObjekt(wert)) return null;
+  const { address, name } = wert;
+  if (typeof address !== 'string' || address === '' || typeof name !== 'string' || name === '') return null;
+  return { address, name };
 }

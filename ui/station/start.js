@@ -6,11 +6,20 @@ import { umgebung } from './umgebung.js';
 import { hostBefehle } from './host.js';
 import { SCHLUESSEL, druckerwahlLesen } from './speicher.js';
 import { fehlendeHaken, hakenRufen } from './haken.js';
-import { ersteAnsichtZeichnen, istGekoppelt, neuZeichnen, stationsZustand, thekendruckerEintragen } from './zustand.js';
+import {
+  ersteAnsichtZeichnen,
+  istGekoppelt,
+  kuechendruckerEintragen,
+  neuZeichnen,
+  stationsZustand,
+  thekendruckerEintragen,
+} from './zustand.js';
 import { kopplungHolen } from './kopplung.js';
 import { verbindungAufbauen, verbindungNeuStarten } from './verbindung.js';
 import { nachrichtVerarbeiten } from './nachrichten.js';
 import { startfehlerZeigen } from './startfehler.js';
+import { mitProtokoll } from './protokoll.js';
+import { demoDruckerUebernehmen } from './demo.js';
 
 /** Periods and first runs of the timers, in the order they are started. */
 export const TAKTE = Object.freeze({
@@ -28,19 +37,8 @@ let laufendeTimer = [];
 let onlineAbmelden = null;
 let warnungWarAktiv = false;
 
-function protokollieren(text) {
-  return (fehler) => umgebung.konsole.error(text, fehler);
-}
-
-/** Runs a step of a periodic task so that its failure is logged and the other steps still run. */
-function schritt(text, fn) {
-  try {
-    const ergebnis = fn();
-    if (ergebnis && typeof ergebnis.then === 'function') ergebnis.catch(protokollieren(text));
-  } catch (fehler) {
-    protokollieren(text)(fehler);
-  }
-}
+// A step of a periodic task: its failure is logged and the other steps still run.
+const schritt = mitProtokoll;
 
 /** The every-5-s tick: disconnection warning, reminders and the alarm. */
 export function stationsTakt() {
@@ -127,9 +125,10 @@ async function programmversionLesen() {
 }
 
 function druckerUebernehmen() {
+  demoDruckerUebernehmen();
   const thekendrucker = druckerwahlLesen(SCHLUESSEL.drucker);
   if (thekendrucker) thekendruckerEintragen(thekendrucker);
-  stationsZustand.kuechenDrucker = druckerwahlLesen(SCHLUESSEL.kuechendrucker);
+  kuechendruckerEintragen(druckerwahlLesen(SCHLUESSEL.kuechendrucker));
 }
 
 async function startSchritte() {

@@ -1,5 +1,6 @@
 // The station's one Service connection, made from the pairing and wired to the state. This
-// module alone writes `verbindung`, `verbindungszustand` and `getrenntSeit`. It hands each
+// module alone writes `verbindung`, `verbindungszustand` and `getrenntSeit`; the modules above
+// the core send through the functions at the end, never through the connection object itself. It hands each
 // message to the dispatcher it is given, so that the modules the dispatcher needs (the pairing
 // store's unpairing among them) can sit on top of it without an import cycle.
 
@@ -37,6 +38,8 @@ export function verbindungAufbauen(verarbeiten) {
   const verbindung = new DienstVerbindung(
     k.apiUrl,
     k.geraeteschluessel,
+    // No battery level: a counter PC runs on mains power, and WebKitGTK has no Battery Status API
+    // (navigator.getBattery) to ask, so every heartbeat reports `akku` as null.
     async () => null,
     `win-${z.appVersion}`,
     weiterreichen(verarbeiten),
@@ -57,4 +60,24 @@ export function verbindungBeenden() {
 /** Connects at once if the connection is down ("Jetzt neu verbinden", the "online" event). */
 export function verbindungNeuStarten() {
   stationsZustand.verbindung?.starten();
+}
+
+/** Sends one message to the Service; false when there is no open connection. */
+export function dienstSenden(nachricht) {
+  return stationsZustand.verbindung?.senden(nachricht) === true;
+}
+
+/**
+ * Asks the Service for a status change; resolves with its answer (see `DienstVerbindung`), or is
+ * false at once when there is no connection.
+ */
+export function statusAnfragen(anfrage) {
+  const verbindung = stationsZustand.verbindung;
+  return verbindung ? verbindung.statusAnfragen(anfrage) : false;
+}
+
+/** Asks the Service to assign a driver (null: none); false at once without a connection. */
+export function fahrerAnfragen(orderId, fahrerId) {
+  const verbindung = stationsZustand.verbindung;
+  return verbindung ? verbindung.fahrerAnfragen(orderId, fahrerId) : false;
 }

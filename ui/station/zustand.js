@@ -8,9 +8,9 @@ import { bestellungBereinigen, ordnungNeue } from './bestellung.js';
 import { hakenRufen } from './haken.js';
 import {
   APP_STANDARD,
-  DRUCKOPTIONEN_STANDARD,
   SCHLUESSEL,
   TON_STANDARD,
+  druckoptionenLesen,
   erinnertLesen,
   gruppeLesen,
 } from './speicher.js';
@@ -37,7 +37,6 @@ function anfangswerte() {
   return {
     // start.js
     appVersion: '0.1.0',
-    kuechenDrucker: null,
     // kopplung.js (kopplungHolen, kopplungEinrichten, kopplungNamenSetzen, kopplungAufheben)
     kopplung: null,
     // verbindung.js
@@ -45,11 +44,15 @@ function anfangswerte() {
     verbindungszustand: 'getrennt',
     getrenntSeit: umgebung.jetzt(),
     // this module: bestellungSpeichern, bestellungenErsetzen, bestellungWaehlen, popupVerbergen,
-    // druckerUebernehmen, thekendruckerEintragen, meldungZeigen/meldungSetzen
+    // druckerUebernehmen, thekendruckerEintragen, kuechendruckerEintragen, ansichtZeigen,
+    // meldungZeigen/meldungSetzen
     bestellungen: new Map(),
     gewaehlt: null,
     popupVerborgen: null,
     drucker: { ...DRUCKER_STANDARD },
+    kuechenDrucker: null,
+    filter: 'offen',
+    ansicht: 'liste',
     meldung: null,
     // nachrichten.js
     fahrer: { modus: 'AUS', aufBon: false, liste: [] },
@@ -69,25 +72,22 @@ function anfangswerte() {
     fahrerWahl: null,
     // druck/pruefung.js
     druckerProblem: null,
-    // ansicht/
-    filter: 'offen',
-    ansicht: 'liste',
-    // Read from local storage here; the settings screen (being built) writes them.
-    druckOptionen: gruppeLesen(SCHLUESSEL.druckoptionen, DRUCKOPTIONEN_STANDARD),
+    // Read from local storage here; the settings screen writes them (ansicht/einstellungen/).
+    druckOptionen: druckoptionenLesen(),
     ton: gruppeLesen(SCHLUESSEL.ton, TON_STANDARD),
     app: gruppeLesen(SCHLUESSEL.app, APP_STANDARD),
-    // The settings screen's printer search and choice (being built in this wave).
+    // ansicht/einstellungen/ (druckerwahl.js, netzdrucker.js, laden.js): the printer search and choice
     netzEingabe: { host: null, port: null },
     druckZiel: 'theke',
     windowsDrucker: null,
     netzFunde: null,
     sucht: false,
-    // The register link's pairing (being built in this wave).
+    // ansicht/einstellungen/kasse.js: the register pairing form
     tresiloAdresse: null,
     tresiloCode: '',
     tresiloFunde: null,
     tresiloSucht: false,
-    // Autostart and updates (being built in this wave).
+    // ansicht/einstellungen/laden.js (autostart), aktualisierung/ (update, updateLaeuft)
     autostart: null,
     update: null,
     updateLaeuft: false,
@@ -202,6 +202,20 @@ export function druckerUebernehmen(service) {
 /** Lays this PC's chosen counter printer ({address, name}) over the print settings. */
 export function thekendruckerEintragen(wahl) {
   stationsZustand.drucker = { ...stationsZustand.drucker, printerAddress: wahl.address, printerName: wahl.name };
+}
+
+/** This PC's kitchen printer ({address, name}), or null when it prints no kitchen tickets. */
+export function kuechendruckerEintragen(wahl) {
+  stationsZustand.kuechenDrucker = wahl ?? null;
+}
+
+/**
+ * Switches the screen: the order list (on the given tab, else the current one) or the settings.
+ * @param {'liste' | 'einstellungen'} ansicht @param {string} [filter]
+ */
+export function ansichtZeigen(ansicht, filter = stationsZustand.filter) {
+  stationsZustand.ansicht = ansicht;
+  stationsZustand.filter = filter;
 }
 
 /** Shows one transient message for `dauer` ms; a newer message replaces it and its expiry. */

@@ -10,6 +10,7 @@ import { druckerPruefen } from '../../../ui/druck/pruefung.js';
 import { bestellungAblehnen, bestellungAnnehmen, ablehnGrundWaehlen } from '../../../ui/aktionen/aktionen.js';
 import {
   alarmAbgleichen,
+  tonEinstellungen,
   alarmNachstellen,
   dauerText,
   druckerWarnungPruefen,
@@ -75,6 +76,13 @@ test('damaged sound settings fall back field by field, so the alarm still rings'
   const s = station({ speicher: { ton: '{"ton":5,"lautstaerke":"laut","systemAnheben":false}' }, bestellungen: [bestellung()] });
   await alarmAbgleichen();
   assert.deepEqual(s.befehle('alarm_starten'), [{ ton: 'klassik', lautstaerke: 1, systemAnheben: false, nachVorne: true }]);
+});
+
+test('a stored tone that is not one of the four rings as the default one', async () => {
+  const s = station({ speicher: { ton: '{"ton":"hupe"}' }, bestellungen: [bestellung()] });
+  await alarmAbgleichen();
+  assert.equal(s.befehle('alarm_starten')[0].ton, 'klassik');
+  assert.equal(tonEinstellungen().ton, 'klassik', 'and the settings show that one as chosen');
 });
 
 test('changed sound settings reach a ringing alarm without bringing the window forward', async () => {

@@ -2,7 +2,7 @@ import { test, afterEach } from 'node:test';
 import assert from 'node:assert/strict';
 import { bonsEinreihen } from '../../../ui/druck/warteschlange.js';
 import { druckdatenAnpassen, fahrerAbrechnungDrucken, testdruckDrucken } from '../../../ui/druck/senden.js';
-import { LOGO_WARTEN_MS, logoZuruecksetzen } from '../../../ui/druck/logo.js';
+import { LOGO_PAUSE_MS, LOGO_WARTEN_MS, logoZuruecksetzen } from '../../../ui/druck/logo.js';
 import { bonErstellen } from '../../../ui/bon/thekenbon.js';
 import { stationsZustand } from '../../../ui/station/zustand.js';
 import { dokumentLesen } from '../../../sim/drucker/lesen.js';
@@ -59,6 +59,7 @@ test('58 mm paper asks for a logo of 384 dots, 80 mm and unknown widths for 576'
 test('without the option, without a logo address or with a failing logo the receipt is byte for byte as before', async () => {
   const faelle = [
     ['option off', { optionen: { logo: false } }],
+    ['option stored as null', { optionen: { logo: null } }],
     ['no logoUrl', { logoUrl: null }],
     ['host fails', { antwort: fehlschlag('Logo konnte nicht geladen werden (HTTP 404).') }],
     ['answer is no raster', { antwort: Buffer.from('<svg/>').toString('base64') }],
@@ -80,14 +81,22 @@ test('a failing logo is logged once per address and every receipt still prints',
   await bonsEinreihen(bestellung({ id: 'c' }), 'R', E);
 
   assert.equal(u.gedruckt.length, 3);
-  assert.equal(u.bruecke.befehle('logo_laden').length, 3, 'the host is asked again: it caches no failure');
+  assert.deepEqual(u.bruecke.befehle('logo_laden').map((a) => a.argumente.url), [URL, 'https://dienst.example/anderes.png'],
+    'a failed address is not asked for again during its pause; another address is');
+
+  await u.laufen(LOGO_PAUSE_MS);
+  u.bruecke.antworte('logo_laden', RASTER_BASE64);
+  stationsZustand.logoUrl = URL;
+  await bonsEinreihen(bestellung({ id: 'd' }), 'R', E);
+  assert.equal(u.bruecke.befehle('logo_laden').length, 3, 'after the pause the logo is asked for again');
+  assert.deepEqual(Array.from(u.gedruckt[3].bytes).slice(7, 10), MITTE, 'and prints');
   assert.deepEqual(u.konsole.texte('warn'), [
     `Logo wird nicht gedruckt (${URL}): Logo konnte nicht geladen werden (HTTP 404).`,
     'Logo wird nicht gedruckt (https://dienst.example/anderes.png): Logo konnte nicht geladen werden (HTTP 404).',
   ]);
 });
 
-test('a logo that does not come in time leaves the receipt without it, and later receipts share the one load', async () => {
+test('a logo that does not come in time leaves the receipt without it, and receipts in the next 10 minutes do not wait for it', async () => {
   const u = umgebungMitLogo({ antwort: haengt() });
   let fertig = false;
   const erster = bonsEinreihen(bestellung({ id: 'a' }), 'R', E).then(() => { fertig = true; });
@@ -97,12 +106,16 @@ test('a logo that does not come in time leaves the receipt without it, and later
   await erster;
   assert.deepEqual(Array.from(u.gedruckt[0].bytes), ohneLogo());
 
-  const zweiter = bonsEinreihen(bestellung({ id: 'b' }), 'R', E);
-  await u.laufen(LOGO_WARTEN_MS);
-  await zweiter;
-  assert.equal(u.gedruckt.length, 2);
-  assert.equal(u.bruecke.befehle('logo_laden').length, 1, 'no second worker thread tied up by the same logo');
+  await bonsEinreihen(bestellung({ id: 'b' }), 'R', E);
+  assert.equal(u.gedruckt.length, 2, 'printed at once, without another wait');
+  assert.equal(u.bruecke.befehle('logo_laden').length, 1, 'no second download of the same logo');
   assert.deepEqual(u.konsole.texte('warn'), [`Logo wird nicht gedruckt (${URL}): nicht innerhalb von 3 s geladen`]);
+});
+
+test('the counter test print without a printer fails at once, before any wait for the logo', async () => {
+  const u = umgebungMitLogo({ antwort: haengt(), speicher: { drucker: '' } });
+  await assert.rejects(testdruckDrucken('R', 80), { message: 'Kein Drucker eingerichtet (Einstellungen → Drucker).' });
+  assert.equal(u.bruecke.befehle('logo_laden').length, 0);
 });
 
 test('the drawer pulse still finds a counter receipt behind its logo', async () => {

@@ -16,9 +16,9 @@ function mitOptionen(optionen) {
   druckUmgebung({ speicher: optionen === undefined ? {} : { druckoptionen: JSON.stringify(optionen) } });
 }
 
-test('the patch sets the code page number, whole and clamped to a byte', () => {
+test('the patch sets the code page number, whole and clamped to a byte; an unreadable one is the default', () => {
   const faelle = [[undefined, 19], [{ codepage: 2.9 }, 2], [{ codepage: -5 }, 0], [{ codepage: 300 }, 255],
-    [{ codepage: '16' }, 16], [{ codepage: 'abc' }, 0], [{ codepage: null }, 0], [{}, 19]];
+    [{ codepage: '16' }, 16], [{ codepage: 'abc' }, 19], [{ codepage: null }, 19], [{}, 19]];
   for (const [optionen, nummer] of faelle) {
     mitOptionen(optionen);
     const aus = druckdatenAnpassen(testdruckErstellen('R', 80));

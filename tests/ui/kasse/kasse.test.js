@@ -7,6 +7,9 @@ import { haken } from '../../../ui/station/haken.js';
 import { nachrichtVerarbeiten } from '../../../ui/station/nachrichten.js';
 import { zustandZuruecksetzen } from '../../../ui/station/zustand.js';
 import {
+  beiseiteErneutSenden,
+  beiseiteVerwerfen,
+  kassenBeiseite,
   kasseGekoppelt,
   kassePaaren,
   kasseStarten,
@@ -152,6 +155,18 @@ test('pairing: address, code digits, refusals and the key', async (t) => {
   await assert.rejects(kassenTest(), { message: 'Tresilo ist nicht erreichbar (ist die Kasse eingeschaltet und Tresilo geöffnet?).' });
 });
 
+test('a key with a control character is refused at pairing, and a good one pairs at once after', async () => {
+  const schluessel = ['geheim\n', 'ge\theim', 'geheim\u007f', 'geheim-2'];
+  const umg = kassenUmgebung({ anfrage: () => ok({ schluessel: schluessel.shift() }) });
+  for (let i = 0; i < 3; i += 1) {
+    await assert.rejects(kassePaaren('127.0.0.1', '123456', 'PC'), { message: 'Ungültiger Schlüssel der Kasse.' });
+    assert.equal(kasseGekoppelt(), false);
+    assert.equal(umg.bruecke.geheimnisse.get('tresilo-schluessel'), undefined);
+  }
+  await kassePaaren('127.0.0.1', '123456', 'PC');
+  assert.equal(umg.bruecke.geheimnisse.get('tresilo-schluessel'), 'geheim-2');
+});
+
 test('pairing targets: empty field, host only, host and port; a 200 that is not JSON', async () => {
   const umg = kassenUmgebung({ anfrage: () => ({ status: 200, text: 'kein json' }) });
   for (const [eingabe, ziel] of [['', '127.0.0.1:47811'], ['kasse', 'kasse:47811'], ['192.168.1.20:8080', '192.168.1.20:8080']]) {
@@ -233,6 +248,64 @@ test('a run: booked, refused 500 without JSON, the third waits; the status texts
     await kassenSenden();
     assert.deepEqual([kassenStatus().letzteBuchung, kassenStatus().fehler], [letzteBuchung, fehler], antwort.text);
   }
+});
+
+const eintraege = (...ids) => ids.map((id, i) => ({ id, nummer: i + 1, daten: `{"id":"${id}"}`, seit: 1, versuche: 0, fehler: null }));
+const UNVOLLSTAENDIG = { status: 400, text: '{"fehler":"Die Buchung ist unvollständig."}' };
+
+test('a booking the register refuses three times in a row is set aside and the queue goes on', async () => {
+  const antworten = [];
+  const umg = await gekoppelt({ anfrage: ({ inhalt }) => (inhalt === '{"id":"a"}' ? antworten.shift() : ok({ ergebnis: 'gebucht' })) });
+  umg.speicher.setItem('tresilo-warteschlange', JSON.stringify(eintraege('a', 'b')));
+  for (const lauf of [1, 2]) {
+    antworten.push(UNVOLLSTAENDIG);
+    await kassenSenden();
+    assert.deepEqual(umg.speicher.json('tresilo-warteschlange').map((e) => [e.id, e.abgewiesen ?? 0]), [['a', lauf], ['b', 0]]);
+    assert.equal(kassenStatus().fehler, 'Die Buchung ist unvollständig.');
+  }
+  antworten.push(UNVOLLSTAENDIG);
+  await kassenSenden();
+  assert.deepEqual(umg.speicher.json('tresilo-warteschlange'), []);
+  assert.deepEqual(umg.speicher.json('tresilo-gesendet'), ['b'], 'the booking behind it went out in the same run');
+  assert.deepEqual(kassenBeiseite(), [{ id: 'a', nummer: 1, fehler: 'Die Buchung ist unvollständig.' }]);
+  assert.equal(kassenStatus().fehler, null);
+
+  await kassenSenden();
+  kassenEinreihen(fertigeBestellung({ id: 'a' }));
+  assert.equal(umg.anfragen().length, 4, 'not resent by itself, nor queued again when the order comes again');
+
+  antworten.push(ok({ ergebnis: 'gebucht' }));
+  await beiseiteErneutSenden('a');
+  assert.deepEqual(umg.speicher.json('tresilo-gesendet'), ['b', 'a']);
+  assert.deepEqual(kassenBeiseite(), []);
+});
+
+test('only client errors about the booking set it aside; others keep stopping the queue', async () => {
+  const faelle = [
+    ['401', () => ({ status: 401, text: '' })],
+    ['408', () => ({ status: 408, text: '' })],
+    ['429', () => ({ status: 429, text: '' })],
+    ['500', () => ({ status: 500, text: '' })],
+    ['no connection', () => Promise.reject(new Error('Tresilo ist nicht erreichbar.'))],
+    ['a 500 between two 400s', (n) => (n === 2 ? { status: 500, text: '' } : UNVOLLSTAENDIG)],
+  ];
+  for (const [fall, antwort] of faelle) {
+    let n = 0;
+    const umg = await gekoppelt({ anfrage: () => antwort(++n) });
+    umg.speicher.setItem('tresilo-warteschlange', JSON.stringify(eintraege('a', 'b')));
+    for (let i = 0; i < 3; i += 1) await kassenSenden();
+    assert.deepEqual(umg.speicher.json('tresilo-warteschlange').map((e) => e.id), ['a', 'b'], fall);
+    assert.deepEqual(kassenBeiseite(), [], fall);
+  }
+});
+
+test('a set-aside booking can be dropped, and unpairing drops the set-aside ones too', async () => {
+  const umg = await gekoppelt({ anfrage: () => UNVOLLSTAENDIG });
+  umg.speicher.setItem('tresilo-beiseite', JSON.stringify(eintraege('a', 'b')));
+  beiseiteVerwerfen('a');
+  assert.deepEqual(kassenBeiseite().map((e) => e.id), ['b']);
+  await kasseTrennen();
+  assert.deepEqual(kassenBeiseite(), []);
 });
 
 test('a host failure is kept as the entry failure and shown in the status', async () => {

@@ -7,6 +7,7 @@ import { once } from 'node:events';
 import { createInterface } from 'node:readline';
 import WebSocket from 'ws';
 import { dienstStarten, demoBestellung, demoVerlauf, zufallsquelle } from '../../../sim/dienst/index.js';
+import { demoAbstand } from '../../../sim/dienst/demo.js';
 import { bestellungGueltig, nachlassListe } from '../../../ui/station/bestellung.js';
 
 test('demo orders are valid records whose totals add up, and a seed repeats them', () => {
@@ -30,6 +31,22 @@ test('demo orders are valid records whose totals add up, and a seed repeats them
   }
   assert.deepEqual(demoBestellung(zufallsquelle(5), { jetzt: 1, nummer: 1 }), demoBestellung(zufallsquelle(5), { jetzt: 1, nummer: 1 }));
   assert.ok(demoVerlauf(zufallsquelle(3)).every(bestellungGueltig));
+});
+
+test('the payment label of a demo order always fits its method, also when the method is picked', () => {
+  const LABELS = { ONLINE: ['PayPal', 'Kreditkarte', 'Apple Pay'], BAR: ['Barzahlung'], KARTE: ['EC-Karte an der Tür'], VOR_ORT: ['Zahlung im Laden'] };
+  for (let seed = 1; seed <= 40; seed += 1) {
+    for (const zahlung of [undefined, 'ONLINE']) {
+      const b = demoBestellung(zufallsquelle(seed), { jetzt: 1, nummer: 1, zahlung });
+      assert.ok(LABELS[b.paymentMethod].includes(b.paymentLabel), `${seed} ${zahlung}: ${b.paymentMethod} (${b.paymentLabel})`);
+      if (zahlung) assert.equal(b.paymentMethod, zahlung);
+    }
+  }
+});
+
+test('demo orders come quickly twice, then at the calmer pace; a faster pace is kept throughout', () => {
+  assert.deepEqual([0, 1, 2, 7].map((n) => demoAbstand(n)), [20, 20, 120, 120]);
+  assert.deepEqual([0, 2].map((n) => demoAbstand(n, 0.2)), [0.2, 0.2]);
 });
 
 test('pairing answers CORS for the page and refuses what it did not hand out', async () => {
@@ -86,6 +103,7 @@ test('the command line prints its address and a pairing code and runs the demo b
     const code = (await zeilen.next()).value;
     assert.match(adresse, /^Dienst-Simulator läuft: ws:\/\/127\.0\.0\.1:\d+$/);
     assert.match(code, /^Kopplungscode: \d{6}$/);
+    assert.match((await zeilen.next()).value, /^Demo: die ersten zwei Bestellungen .* alle ~0\.2 s .*\(--tempo SEKUNDEN/);
     const url = adresse.split(': ')[1];
     const antwort = await fetch(`${url.replace(/^ws/, 'http')}/koppeln`, {
       method: 'POST',

@@ -6,12 +6,11 @@ import {
   TON_STANDARD,
   APP_STANDARD,
   druckerwahlLesen,
+  druckoptionenLesen,
   erinnertLesen,
   erinnertSchreiben,
   gekappteListe,
   gruppeLesen,
-  kassenWertLesen,
-  kassenWertSchreiben,
   wertLesen,
   wertSchreiben,
 } from '../../../ui/station/speicher.js';
@@ -63,18 +62,13 @@ test('wertSchreiben stores JSON, removes on null, and logs a full store', () => 
   assert.equal(speicher.getItem('ton'), null);
 });
 
-test('register accessors fall back quietly and never remove', () => {
-  const { speicher, konsole } = testUmgebung({ speicher: { 'tresilo-warteschlange': '[kaputt' } });
-  assert.deepEqual(kassenWertLesen('tresilo-warteschlange', []), []);
-  assert.deepEqual(kassenWertLesen('tresilo', { adresse: '127.0.0.1', gekoppeltSeit: null }),
+test('a reader given a fallback returns it for an absent or unreadable value; an empty list is stored as one', () => {
+  const { speicher } = testUmgebung({ speicher: { 'tresilo-warteschlange': '[kaputt' } });
+  assert.deepEqual(wertLesen('tresilo-warteschlange', []), []);
+  assert.deepEqual(wertLesen('tresilo', { adresse: '127.0.0.1', gekoppeltSeit: null }),
     { adresse: '127.0.0.1', gekoppeltSeit: null });
-  kassenWertSchreiben('tresilo-warteschlange', []);
+  wertSchreiben('tresilo-warteschlange', []);
   assert.equal(speicher.getItem('tresilo-warteschlange'), '[]');
-  kassenWertSchreiben('tresilo', null);
-  assert.equal(speicher.getItem('tresilo'), 'null');
-  speicher.voll = true;
-  kassenWertSchreiben('tresilo-gesendet', ['a']);
-  assert.deepEqual(konsole.zeilen, []);
 });
 
 test('capped lists keep the newest entries in the order they were added', () => {
@@ -104,10 +98,12 @@ test('erinnert round-trips as a set and is cut to the last 500 when written', ()
   }
 });
 
-test('printer choices are read only when they carry an address', () => {
+test('printer choices are read only when they carry an address and a name', () => {
   const faelle = [
     ['{"address":"win:Bon","name":"Bon"}', { address: 'win:Bon', name: 'Bon' }],
-    ['{"address":"tcp:10.0.0.9:9100"}', { address: 'tcp:10.0.0.9:9100', name: 'tcp:10.0.0.9:9100' }],
+    ['{"address":"tcp:10.0.0.9:9100"}', null],
+    ['{"address":"tcp:10.0.0.9:9100","name":""}', null],
+    ['{"address":"tcp:10.0.0.9:9100","name":7}', null],
     ['{"name":"ohne Adresse"}', null],
     ['"win:Bon"', null],
     ['kaputt', null],
@@ -115,5 +111,26 @@ test('printer choices are read only when they carry an address', () => {
   for (const [text, erwartet] of faelle) {
     testUmgebung({ speicher: { drucker: text } });
     assert.deepEqual(druckerwahlLesen('drucker'), erwartet, text);
+  }
+});
+
+test('print options read damaged fields as their default, so the switch shows what prints', () => {
+  const S = { printsEnabled: null, copies: null, paperWidth: null, codepage: 19, kassenlade: false, logo: true };
+  const faelle = [
+    ['{"printsEnabled":false,"copies":3,"paperWidth":58,"codepage":16,"kassenlade":true,"logo":false}',
+      { printsEnabled: false, copies: 3, paperWidth: 58, codepage: 16, kassenlade: true, logo: false }],
+    ['{"printsEnabled":"ja","copies":"2","paperWidth":75,"kassenlade":1,"logo":"ja"}', S],
+    ['{"printsEnabled":1,"copies":0,"paperWidth":null,"kassenlade":"ja"}', S],
+    ['{"copies":1.5,"codepage":"abc"}', S],
+    ['{"codepage":null}', S],
+    ['{"codepage":2.9}', { ...S, codepage: 2 }],
+    ['{"codepage":" 16 "}', { ...S, codepage: 16 }],
+    ['{"codepage":300}', { ...S, codepage: 255 }],
+    ['{"logo":null}', { ...S, logo: false }],
+    ['kaputt', S],
+  ];
+  for (const [text, erwartet] of faelle) {
+    testUmgebung({ speicher: { druckoptionen: text } });
+    assert.deepEqual(druckoptionenLesen(), erwartet, text);
   }
 });

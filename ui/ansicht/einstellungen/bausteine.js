@@ -51,13 +51,6 @@ export function inlineBauen(...kinder) {
   return elementBauen('span', { class: 'aktionen-inline' }, ...kinder);
 }
 
-/** Runs an action whose failure nobody is shown, leaving a trace in the log. */
-export function imHintergrund(text, lauf) {
-  Promise.resolve()
-    .then(lauf)
-    .catch((fehler) => umgebung.konsole.warn(text, fehler));
-}
-
 /** Takes the keyboard focus away from the focused field, so that the next render is a full one. */
 export function fokusAbgeben() {
   const aktiv = umgebung.dokument?.activeElement;

@@ -2,16 +2,16 @@
 // installed on this PC and the network printer block.
 
 import { elementBauen } from '../element.js';
-import { abschnittBauen, hinweisBauen, imHintergrund, inlineBauen, schnellwahlBauen, zeileBauen } from './bausteine.js';
+import { abschnittBauen, hinweisBauen, inlineBauen, schnellwahlBauen, zeileBauen } from './bausteine.js';
 import { bearbeiteterDrucker, druckZielSetzen, druckerWaehlen, kuechendruckerEntfernen } from './druckerwahl.js';
 import { netzStatuszeileBauen, netzdruckerBauen } from './netzdrucker.js';
-import { umgebung } from '../../station/umgebung.js';
 import { fehlerText } from '../../station/host.js';
-import { meldungZeigen, neuZeichnen, stationsZustand, wirksameDruckeinstellungen } from '../../station/zustand.js';
+import { meldungZeigen, stationsZustand, wirksameDruckeinstellungen } from '../../station/zustand.js';
 import { warntonSpielen } from '../../alarm/alarmsteuerung.js';
 import { netzAdresseLesen, windowsAdresse } from '../../druck/adressen.js';
 import { testdruckDrucken } from '../../druck/senden.js';
-import { einstellungenLaden } from './laden.js';
+import { druckerListeNeuLaden } from './laden.js';
+import { imHintergrund } from '../../station/protokoll.js';
 
 export const TEXT_TESTDRUCK_OK = 'Testdruck gedruckt. Stimmen Umlaute und €? Sonst Codepage ändern.';
 
@@ -26,12 +26,6 @@ async function testdruck() {
     return;
   }
   meldungZeigen(TEXT_TESTDRUCK_OK, 8000);
-}
-
-function listeNeuLaden() {
-  stationsZustand.windowsDrucker = null;
-  neuZeichnen();
-  einstellungenLaden().catch((fehler) => umgebung.konsole.error('Einstellungen konnten nicht geladen werden', fehler));
 }
 
 function gewaehlterDruckerBauen() {
@@ -76,7 +70,7 @@ function windowsListeBauen() {
     'div',
     { class: 'druckerliste' },
     inhalt,
-    elementBauen('button', { class: 'knopf-leise', onclick: listeNeuLaden }, '↻ Liste neu laden'),
+    elementBauen('button', { class: 'knopf-leise', onclick: druckerListeNeuLaden }, '↻ Liste neu laden'),
   );
 }
 

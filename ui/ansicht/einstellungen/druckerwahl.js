@@ -1,9 +1,16 @@
 // Which printer the printer section edits, and choosing one for the counter or the kitchen.
 
-import { umgebung } from '../../station/umgebung.js';
 import { SCHLUESSEL, wertSchreiben } from '../../station/speicher.js';
-import { meldungZeigen, neuZeichnen, stationsZustand } from '../../station/zustand.js';
+import {
+  kuechendruckerEintragen,
+  meldungZeigen,
+  neuZeichnen,
+  stationsZustand,
+  thekendruckerEintragen,
+} from '../../station/zustand.js';
 import { druckerPruefen } from '../../druck/pruefung.js';
+import { mitProtokoll } from '../../station/protokoll.js';
+import { dienstSenden } from '../../station/verbindung.js';
 
 export const WAHL_DAUER = 6000;
 
@@ -33,14 +40,12 @@ export function druckerWaehlen(address, name) {
   const wahl = { address, name };
   if (kueche) {
     wertSchreiben(SCHLUESSEL.kuechendrucker, wahl);
-    z.kuechenDrucker = wahl;
+    kuechendruckerEintragen(wahl);
   } else {
     wertSchreiben(SCHLUESSEL.drucker, wahl);
-    z.drucker = { ...z.drucker, printerAddress: address, printerName: name };
-    z.verbindung?.senden({ typ: 'drucker', address, name });
-    druckerPruefen()
-      .then(neuZeichnen)
-      .catch((fehler) => umgebung.konsole.error('Druckerprüfung fehlgeschlagen', fehler));
+    thekendruckerEintragen(wahl);
+    dienstSenden({ typ: 'drucker', address, name });
+    mitProtokoll('Druckerprüfung fehlgeschlagen', () => druckerPruefen().then(neuZeichnen));
   }
   meldungZeigen(`${kueche ? 'Küchendrucker' : 'Drucker'} „${name}“ gewählt. Jetzt „Testdruck“ klicken.`, WAHL_DAUER);
 }
@@ -48,6 +53,6 @@ export function druckerWaehlen(address, name) {
 /** "Entfernen": this PC prints no kitchen tickets any more. */
 export function kuechendruckerEntfernen() {
   wertSchreiben(SCHLUESSEL.kuechendrucker, null);
-  stationsZustand.kuechenDrucker = null;
+  kuechendruckerEintragen(null);
   neuZeichnen();
 }

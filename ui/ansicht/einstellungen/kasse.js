@@ -1,15 +1,18 @@
 // Section "Kasse Tresilo": pairing with the register program by the code it shows, or, once
-// paired, its status with test, resend and unpairing. The register link owns every request;
+// paired, its status with test, resend, the bookings set aside and unpairing. The register link owns every request;
 // this section only calls it and shows what it reports.
 
 import { elementBauen } from '../element.js';
-import { abschnittBauen, hinweisBauen, imHintergrund, inlineBauen, zeileBauen } from './bausteine.js';
+import { abschnittBauen, hinweisBauen, inlineBauen, zeileBauen } from './bausteine.js';
 import { umgebung } from '../../station/umgebung.js';
 import { fehlerText } from '../../station/host.js';
-import { SCHLUESSEL, TRESILO_STANDARD, kassenWertLesen } from '../../station/speicher.js';
+import { SCHLUESSEL, TRESILO_STANDARD, wertLesen } from '../../station/speicher.js';
 import { meldungZeigen, neuZeichnen, stationsZustand } from '../../station/zustand.js';
 import { warntonSpielen } from '../../alarm/alarmsteuerung.js';
 import {
+  beiseiteErneutSenden,
+  beiseiteVerwerfen,
+  kassenBeiseite,
   kasseGekoppelt,
   kassePaaren,
   kasseTrennen,
@@ -18,6 +21,7 @@ import {
   kassenSuche,
   kassenTest,
 } from '../../kasse/index.js';
+import { imHintergrund } from '../../station/protokoll.js';
 
 export const TEXT_GEKOPPELT = 'Mit Tresilo gekoppelt. Erledigte Bestellungen gehen ab jetzt an die Kasse.';
 export const FRAGE_KASSE_TRENNEN =
@@ -25,7 +29,7 @@ export const FRAGE_KASSE_TRENNEN =
 
 /** The stored register address ("127.0.0.1" when none is stored). */
 function gespeicherteAdresse() {
-  const wert = kassenWertLesen(SCHLUESSEL.tresilo, null);
+  const wert = wertLesen(SCHLUESSEL.tresilo);
   const adresse = wert !== null && typeof wert === 'object' ? wert.adresse : null;
   return typeof adresse === 'string' && adresse !== '' ? adresse : TRESILO_STANDARD.adresse;
 }
@@ -164,6 +168,41 @@ function wartendText(status) {
   return `${status.wartend} Bestellung(en) warten auf die Übertragung${grund} Die App versucht es alle 30 Sekunden erneut.`;
 }
 
+/** Asked before a set-aside booking is dropped for good. */
+export function frageVerwerfen(nummer) {
+  return `Die Buchung von Bestellung ${nummer} verwerfen? Sie geht dann nicht mehr an die Kasse und muss dort von Hand gebucht werden.`;
+}
+
+async function erneutSenden(id) {
+  await beiseiteErneutSenden(id);
+  neuZeichnen();
+}
+
+function verwerfen(eintrag) {
+  if (!umgebung.bestaetigen(frageVerwerfen(eintrag.nummer))) return;
+  beiseiteVerwerfen(eintrag.id);
+  neuZeichnen();
+}
+
+// Bookings the register refused again and again: each waits for staff with the register's text.
+function beiseiteBauen() {
+  const liste = kassenBeiseite();
+  if (liste.length === 0) return null;
+  return elementBauen(
+    'div',
+    null,
+    elementBauen('p', { class: 'fehler' }, `${liste.length} Buchung(en) hat Tresilo mehrmals abgelehnt; sie werden nicht mehr von selbst gesendet:`),
+    liste.map((eintrag) =>
+      zeileBauen(
+        [elementBauen('strong', null, `Bestellung ${eintrag.nummer}`), hinweisBauen(` · ${eintrag.fehler}`)],
+        inlineBauen(
+          knopf('Erneut senden', () => erneutSenden(eintrag.id)),
+          knopf('Verwerfen', () => verwerfen(eintrag), 'knopf-rot'),
+        ),
+      )),
+  );
+}
+
 function gekoppeltBauen() {
   const adresse = gespeicherteAdresse();
   const ort = adresse === '127.0.0.1' ? 'diesem PC' : adresse;
@@ -176,6 +215,7 @@ function gekoppeltBauen() {
     ),
     status.wartend > 0 && elementBauen('p', { class: 'fehler' }, wartendText(status)),
     status.letzteBuchung && hinweisBauen(status.letzteBuchung, 'p'),
+    beiseiteBauen(),
     elementBauen(
       'div',
       { class: 'aktionen' },

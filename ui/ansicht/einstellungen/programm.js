@@ -3,30 +3,22 @@
 // selected order and unpairing this PC.
 
 import { elementBauen } from '../element.js';
-import { abschnittBauen, hinweisBauen, imHintergrund, schalterBauen, zeileBauen } from './bausteine.js';
+import { abschnittBauen, hinweisBauen, schalterBauen, zeileBauen } from './bausteine.js';
 import { umgebung } from '../../station/umgebung.js';
-import { fehlerText, hostBefehle } from '../../station/host.js';
-import { hakenRufen } from '../../station/haken.js';
+import { hostBefehle } from '../../station/host.js';
 import { SCHLUESSEL, wertSchreiben } from '../../station/speicher.js';
 import { meldungZeigen, neuZeichnen, stationsZustand, wirksameDruckeinstellungen } from '../../station/zustand.js';
+import { autostartUmschalten } from './laden.js';
 import { vorlaufMinuten } from '../../alarm/erinnerung.js';
 import { kopplungAufheben } from '../../station/kopplung.js';
 import { alleNachdrucken, warteschlangeEintraege } from '../../druck/warteschlange.js';
 import { bonVorschau } from '../../bon/vorschau.js';
+import { imHintergrund } from '../../station/protokoll.js';
+import { dienstSenden } from '../../station/verbindung.js';
+import { updatePruefen } from '../../aktualisierung/index.js';
 
 export const FRAGE_TRENNEN =
   'Diesen PC wirklich vom Restaurant trennen? Danach kommen hier keine Bestellungen mehr an, bis er neu verbunden wird.';
-
-async function autostartUmschalten() {
-  const z = stationsZustand;
-  try {
-    const an = await hostBefehle.autostartSetzen(!z.autostart);
-    z.autostart = typeof an === 'boolean' ? an : z.autostart;
-  } catch (fehler) {
-    meldungZeigen(`Autostart konnte nicht geändert werden: ${fehlerText(fehler)}`, 8000);
-  }
-  neuZeichnen();
-}
 
 function bildschirmUmschalten() {
   const z = stationsZustand;
@@ -37,7 +29,7 @@ function bildschirmUmschalten() {
 }
 
 function fahrerAbrechnungAnfordern() {
-  const gesendet = stationsZustand.verbindung?.senden({ typ: 'fahrerAbrechnung' }) === true;
+  const gesendet = dienstSenden({ typ: 'fahrerAbrechnung' });
   meldungZeigen(gesendet ? 'Fahrer-Abrechnung wird gedruckt …' : 'Keine Verbindung zum Server.', 8000);
 }
 
@@ -95,7 +87,7 @@ export function programmAbschnittBauen() {
       `Version ${z.appVersion} · Server ${k?.apiUrl ?? ''} · Gerät „${k?.geraetName ?? ''}“`,
       elementBauen(
         'button',
-        { onclick: () => imHintergrund('Update-Prüfung fehlgeschlagen', () => hakenRufen('updatePruefen', true)) },
+        { onclick: () => imHintergrund('Update-Prüfung fehlgeschlagen', () => updatePruefen(true)) },
         'Nach Update suchen',
       ),
     ),

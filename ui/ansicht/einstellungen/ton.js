@@ -2,12 +2,13 @@
 // system volume is raised for an order, and the system volume as last measured.
 
 import { elementBauen } from '../element.js';
-import { abschnittBauen, fokusAbgeben, hinweisBauen, imHintergrund, schalterBauen, zeileBauen } from './bausteine.js';
+import { abschnittBauen, fokusAbgeben, hinweisBauen, schalterBauen, zeileBauen } from './bausteine.js';
 import { umgebung } from '../../station/umgebung.js';
 import { hostBefehle } from '../../station/host.js';
 import { SCHLUESSEL, wertSchreiben } from '../../station/speicher.js';
 import { neuZeichnen, stationsZustand } from '../../station/zustand.js';
 import { alarmNachstellen, lautstaerkeAktualisieren, tonEinstellungen } from '../../alarm/alarmsteuerung.js';
+import { imHintergrund } from '../../station/protokoll.js';
 
 /** The tones offered, in the order shown. */
 export const tonAuswahl = Object.freeze([

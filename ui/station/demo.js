@@ -3,8 +3,8 @@
 // (?drucker=). Only addresses on this PC are taken, so a link can never point a station at a
 // foreign server or printer; inside the program the page address has no parameters at all.
 
-import { umgebung } from '../station/umgebung.js';
-import { SCHLUESSEL, druckerwahlLesen, wertSchreiben } from '../station/speicher.js';
+import { umgebung } from './umgebung.js';
+import { SCHLUESSEL, druckerwahlLesen, wertSchreiben } from './speicher.js';
 
 const LOOPBACK = /^(127(\.\d{1,3}){3}|\[::1\]|localhost)$/;
 
