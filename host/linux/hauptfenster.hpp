@@ -32,9 +32,6 @@ void hauptfensterBauen(GtkApplication* anwendung, const Befehlsregister& befehle
 // The main window, or nullptr when it does not exist (yet or any more).
 Hauptfenster* hauptfensterFinden();
 
-// Visible, restored if minimised, focused — but not kept on top.
-void hauptfensterZeigen();
-
 // Recovers a page whose script hangs: a plain reload would wait for that script forever.
 void oberflaecheNeuLaden();
 

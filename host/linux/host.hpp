@@ -49,6 +49,9 @@ public:
     // shutdown, a service manager) takes the same path.
     void beenden(GtkApplication* anwendung);
 
+    // The main window for the user who asked for it: the tray's "Fenster öffnen", a second start.
+    void fensterZeigen() { fenster_.zeigen(); }
+
 private:
     // Every command group, one line each (befehle_app.cpp).
     void befehleEintragen(const Aufruf& aufruf);
