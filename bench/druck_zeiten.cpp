@@ -15,9 +15,9 @@
 #include "../tests/host/kern/base64_kodieren.hpp"
 #include "../tests/host/kern/netz_testdrucker.hpp"
 #include "../tests/host/linux/druck_testhilfe.hpp"
-#include "cups_spooler.hpp"
 #include "druck_spooler.hpp"
 #include "netzdruck.hpp"
+#include "spooler_cups.hpp"
 
 namespace {
 

@@ -3,6 +3,7 @@
 # The window (WebView2) and the tray are not built: this machine has neither SDK nor runtime.
 
 file(GLOB WINDOWS_QUELLEN CONFIGURE_DEPENDS host/windows/*.cpp)
+list(FILTER WINDOWS_QUELLEN EXCLUDE REGEX "/netz_sockel_[^/]*\\.cpp$")  # part of the core
 file(GLOB WINDOWS_TESTS CONFIGURE_DEPENDS tests/host/windows/*.cpp)
 
 add_library(kellvio_windows STATIC ${WINDOWS_QUELLEN})

@@ -12,13 +12,13 @@
 
 #include "alarm.hpp"
 #include "alarm_audio.hpp"
+#include "protokollziel.hpp"
 #include "ton.hpp"
 
 namespace kellvio {
 
 // The compiled-in WAV file of a sound.
 using Tonquelle = std::function<std::span<const std::uint8_t>(Ton)>;
-using Protokoll = std::function<void(std::string_view)>;
 
 class AlarmMaschine {
 public:

@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "ergebnis.hpp"
+#include "protokollziel.hpp"
 
 namespace kellvio {
 
@@ -59,9 +60,6 @@ Ergebnis<Json> argumenteLesen(const Befehl& befehl, const Json& argumente);
 
 class Hauptschleife;
 class Arbeiterpool;
-
-// Where a line for the host log goes; callable from any thread.
-using Protokoll = std::function<void(std::string_view)>;
 
 // A bridge message larger than this is refused before it is parsed.
 inline constexpr std::size_t hoechsteNachrichtengroesse = std::size_t{8} * 1024 * 1024;

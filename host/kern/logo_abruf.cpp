@@ -3,8 +3,8 @@
 #include <curl/curl.h>
 
 #include <memory>
-#include <mutex>
 
+#include "curl_global.hpp"
 #include "version.hpp"
 
 namespace kellvio {
@@ -35,11 +35,6 @@ std::size_t empfangen(char* stueck, std::size_t groesse, std::size_t anzahl, voi
     return laenge;
 }
 
-void curlEinmalStarten() {
-    static std::once_flag einmal;
-    std::call_once(einmal, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
 Fehler zuGross(const Abrufgrenzen& grenzen) {
     return Fehler{"Logo-Datei ist zu groß (mehr als " +
                   std::to_string(grenzen.hoechstBytes / (std::size_t{1024} * 1024)) + " MB)."};
@@ -49,7 +44,7 @@ Fehler zuGross(const Abrufgrenzen& grenzen) {
 
 Ergebnis<std::vector<std::uint8_t>> logoHerunterladen(const std::string& url, const Abrufgrenzen& grenzen) {
     if (url.empty() || url.find('\0') != std::string::npos) return kNichtGeladen;
-    curlEinmalStarten();
+    if (!curlBereit()) return kNichtGeladen;
     CurlGriff griff(curl_easy_init());
     if (!griff) return kNichtGeladen;
 

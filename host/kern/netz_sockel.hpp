@@ -1,12 +1,15 @@
 #pragma once
 // A socket that is closed exactly once, whatever path a caller takes out, and the few socket
-// calls the core makes, the same on POSIX sockets and on Winsock.
+// calls the core makes. The build links one adapter behind this header: POSIX sockets
+// (host/linux/netz_sockel_posix.cpp) or Winsock (host/windows/netz_sockel_winsock.cpp); only
+// those include the system's socket headers.
+#include <array>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
-
-struct sockaddr;
+#include <string>
 
 namespace kellvio {
 
@@ -40,11 +43,31 @@ private:
     SockelGriff fd_ = kKeinSockel;
 };
 
-// A UDP socket for IPv4, not inherited by child processes; empty when none can be made.
-Sockel udpSockel();
+// Closes a handle; a Sockel does it for its own.
+void sockelSchliessen(SockelGriff fd);
+
+// Where a connection goes: an IPv4 or IPv6 address with its port, held in the system's own
+// socket address form, which only the adapter reads.
+struct Netzadresse {
+    alignas(8) std::array<std::byte, 128> roh{};  // the size of sockaddr_storage on both systems
+    unsigned laenge = 0;
+};
+
+// An address written in digits (IPv4 or IPv6); none for anything else, such as a name.
+std::optional<Netzadresse> zahlenadresse(const std::string& host, std::uint16_t port);
+
+// The first address the name service gives; none when it knows none. Has no time limit of its own.
+std::optional<Netzadresse> nameAufloesen(const std::string& host, std::uint16_t port);
+
+// An IPv4 address given as a number in host byte order (127.0.0.1 is 0x7F000001).
+Netzadresse ipv4Adresse(std::uint32_t adresse, std::uint16_t port);
+
+// This PC's own IPv4 address on the route towards `ziel` (host byte order), found without
+// sending anything; none without such a route.
+std::optional<std::uint32_t> eigeneIpv4Adresse(std::uint32_t ziel, std::uint16_t port);
 
 // Opens a TCP connection with a time limit. Returns a blocking socket, or an empty one.
-Sockel tcpVerbinden(const sockaddr* ziel, unsigned laenge, std::chrono::milliseconds frist);
+Sockel tcpVerbinden(const Netzadresse& ziel, std::chrono::milliseconds frist);
 
 // Sends everything, each send waiting at most the send limit (sendefristSetzen). False when the
 // peer is gone or the limit passed; a peer that dropped the connection never ends the process.

@@ -11,7 +11,6 @@
 
 #include "base64.hpp"
 #include "netz_sockel.hpp"
-#include "netz_system.hpp"
 #include "utf8.hpp"
 
 namespace kellvio {
@@ -35,88 +34,43 @@ std::optional<std::uint8_t> einByteLesen(SockelGriff fd) {
     return byte;
 }
 
-using Adressen = std::unique_ptr<addrinfo, decltype(&::freeaddrinfo)>;
-
 // getaddrinfo has no time limit of its own, and a name server that never answers would hold the
 // print for good. The lookup runs on a thread of its own; after `frist` it is left to finish
-// alone and frees its own result.
-Adressen namenAufloesen(const std::string& host, std::uint16_t port, std::chrono::milliseconds frist) {
+// alone.
+std::optional<Netzadresse> nameAufloesenMitFrist(const std::string& host, std::uint16_t port,
+                                                 std::chrono::milliseconds frist) {
     struct Stand {
         std::mutex sperre;
         std::condition_variable fertigSignal;
         bool fertig = false;
-        bool verlassen = false;
-        addrinfo* ergebnis = nullptr;
+        std::optional<Netzadresse> ergebnis;
     };
-    netzStarten();  // getaddrinfo is a Winsock call too
     auto stand = std::make_shared<Stand>();
     try {
         std::thread([stand, host, port] {
-            addrinfo hinweis{};
-            hinweis.ai_family = AF_UNSPEC;
-            hinweis.ai_socktype = SOCK_STREAM;
-            hinweis.ai_flags = AI_NUMERICSERV;
-            addrinfo* roh = nullptr;
-            if (::getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hinweis, &roh) != 0) roh = nullptr;
+            auto adresse = nameAufloesen(host, port);
             std::lock_guard lock(stand->sperre);
-            if (stand->verlassen) {
-                if (roh != nullptr) ::freeaddrinfo(roh);
-                return;
-            }
-            stand->ergebnis = roh;
+            stand->ergebnis = adresse;
             stand->fertig = true;
             stand->fertigSignal.notify_all();
         }).detach();
     } catch (const std::system_error&) {
-        return {nullptr, &::freeaddrinfo};
+        return std::nullopt;
     }
     std::unique_lock lock(stand->sperre);
-    if (!stand->fertigSignal.wait_for(lock, frist, [&] { return stand->fertig; })) {
-        stand->verlassen = true;
-        return {nullptr, &::freeaddrinfo};
-    }
-    return {stand->ergebnis, &::freeaddrinfo};
-}
-
-struct Zahlenadresse {
-    sockaddr_storage adresse{};
-    unsigned laenge = 0;
-};
-
-// An address written in digits needs no name service: read directly, a printer set up by its IP
-// address (as the network search finds it) prints even while the name service hangs or is slow.
-std::optional<Zahlenadresse> zahlenadresse(const std::string& host, std::uint16_t port) {
-    Zahlenadresse ziel;
-    auto* v4 = reinterpret_cast<sockaddr_in*>(&ziel.adresse);
-    if (::inet_pton(AF_INET, host.c_str(), &v4->sin_addr) == 1) {
-        v4->sin_family = AF_INET;
-        v4->sin_port = htons(port);
-        ziel.laenge = sizeof(sockaddr_in);
-        return ziel;
-    }
-    auto* v6 = reinterpret_cast<sockaddr_in6*>(&ziel.adresse);
-    if (::inet_pton(AF_INET6, host.c_str(), &v6->sin6_addr) == 1) {
-        v6->sin6_family = AF_INET6;
-        v6->sin6_port = htons(port);
-        ziel.laenge = sizeof(sockaddr_in6);
-        return ziel;
-    }
-    return std::nullopt;
+    if (!stand->fertigSignal.wait_for(lock, frist, [&] { return stand->fertig; })) return std::nullopt;
+    return stand->ergebnis;
 }
 
 Ergebnis<Sockel> verbinden(const std::string& host, std::uint16_t port) {
     const Fehler nichtGefunden{"Drucker-Adresse „" + auszug(host) + "“ nicht gefunden."};
     if (host.empty() || host.find('\0') != std::string::npos) return nichtGefunden;
-    Sockel sockel;
-    if (auto zahlen = zahlenadresse(host, port)) {
-        sockel = tcpVerbinden(reinterpret_cast<const sockaddr*>(&zahlen->adresse), zahlen->laenge,
-                              kVerbindungsfrist);
-    } else {
-        Adressen adressen = namenAufloesen(host, port, kNamensfrist);
-        if (!adressen) return nichtGefunden;
-        sockel =
-            tcpVerbinden(adressen->ai_addr, static_cast<unsigned>(adressen->ai_addrlen), kVerbindungsfrist);
-    }
+    // An address written in digits needs no name service: read directly, a printer set up by its
+    // IP address (as the network search finds it) prints even while the name service hangs.
+    auto ziel = zahlenadresse(host, port);
+    if (!ziel) ziel = nameAufloesenMitFrist(host, port, kNamensfrist);
+    if (!ziel) return nichtGefunden;
+    Sockel sockel = tcpVerbinden(*ziel, kVerbindungsfrist);
     if (!sockel) {
         return Fehler{"Drucker " + adresseText(host, port) +
                       " nicht erreichbar – eingeschaltet und im Netzwerk?"};

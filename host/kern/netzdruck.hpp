@@ -1,6 +1,6 @@
 #pragma once
 // Network receipt printers over raw TCP (usually port 9100): status query with the ESC/POS
-// real-time commands, printing and the readiness check. POSIX sockets only.
+// real-time commands, printing and the readiness check, over the core's sockets (netz_sockel.hpp).
 #include <chrono>
 #include <cstdint>
 #include <mutex>

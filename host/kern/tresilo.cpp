@@ -6,6 +6,7 @@
 #include <array>
 #include <memory>
 
+#include "curl_global.hpp"
 #include "utf8.hpp"
 
 namespace kellvio {
@@ -17,27 +18,6 @@ using Uhr = std::chrono::steady_clock;
 // A register answer larger than this is not a booking answer; reading stops and the body counts
 // as unreadable, so a confused peer cannot fill the host's memory.
 constexpr std::size_t kGroessterInhalt = std::size_t{8} * 1024 * 1024;
-
-// curl_global_init is not safe to race with the first easy handle of another thread; one
-// process-wide guard does it before the first request and undoes it at exit.
-class CurlGlobal {
-public:
-    CurlGlobal() : ok_(curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK) {}
-    ~CurlGlobal() {
-        if (ok_) curl_global_cleanup();
-    }
-    CurlGlobal(const CurlGlobal&) = delete;
-    CurlGlobal& operator=(const CurlGlobal&) = delete;
-    [[nodiscard]] bool ok() const { return ok_; }
-
-private:
-    bool ok_;
-};
-
-bool curlBereit() {
-    static const CurlGlobal global;
-    return global.ok();
-}
 
 struct EasyLoeschen {
     void operator()(CURL* c) const { curl_easy_cleanup(c); }

@@ -5,9 +5,9 @@
 #include <future>
 
 #include "alarm_toene.hpp"
+#include "audio_pulse.hpp"
+#include "lautstaerke_pulse.hpp"
 #include "protokoll.hpp"
-#include "pulse_ausgabe.hpp"
-#include "pulse_lautstaerke.hpp"
 
 namespace kellvio::linux {
 

@@ -8,7 +8,6 @@
 #include <string_view>
 #include <system_error>
 
-#include "hauptfenster.hpp"
 #include "host.hpp"
 #include "protokoll.hpp"
 #include "startadressen_option.hpp"
@@ -47,8 +46,7 @@ void startHaken(GtkApplication* anwendung, gpointer daten) {
     if (!start.fehler.empty()) g_application_quit(G_APPLICATION(anwendung));
 }
 
-// A second start of the program (from the menu, or at log-in) shows the running station.
-void aktivieren(GtkApplication* /*anwendung*/, gpointer daten) { static_cast<Start*>(daten)->host->fensterZeigen(); }
+void aktivieren(GtkApplication* /*anwendung*/, gpointer daten) { static_cast<Start*>(daten)->host->zeigen(); }
 
 // Keep-above, raising and the X server's time stamps for focus need X11; on a Wayland desktop the
 // program runs through XWayland. GDK_BACKEND would narrow the choice to backends we do not allow.

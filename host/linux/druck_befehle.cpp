@@ -1,9 +1,9 @@
 #include "druck_befehle.hpp"
 
 #include "befehle.hpp"
-#include "cups_spooler.hpp"
 #include "druck_spooler.hpp"
 #include "netzdruck.hpp"
+#include "spooler_cups.hpp"
 #include "suchnetz_sockel.hpp"
 #include "uebergaben.hpp"
 

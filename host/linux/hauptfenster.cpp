@@ -13,40 +13,17 @@ namespace kellvio::linux {
 
 namespace {
 
-Hauptfenster hauptfenster;
-bool gebaut = false;
-std::string startseite;
-
-WebKitWebView* automationsAnsicht(WebKitAutomationSession* /*sitzung*/, gpointer /*daten*/) {
-    return hauptfenster.ansicht;
+WebKitWebView* automationsAnsicht(WebKitAutomationSession* /*sitzung*/, gpointer daten) {
+    return static_cast<Hauptfenster*>(daten)->ansicht();
 }
 
-void automationGestartet(WebKitWebContext* /*kontext*/, WebKitAutomationSession* sitzung,
-                         gpointer /*daten*/) {
+void automationGestartet(WebKitWebContext* /*kontext*/, WebKitAutomationSession* sitzung, gpointer daten) {
     WebKitApplicationInfo* info = webkit_application_info_new();
     webkit_application_info_set_name(info, produktName);
     webkit_application_info_set_version(info, versionHaupt, versionNeben, versionKorrektur);
     webkit_automation_session_set_application_info(sitzung, info);
     webkit_application_info_unref(info);
-    g_signal_connect(sitzung, "create-web-view", G_CALLBACK(automationsAnsicht), nullptr);
-}
-
-WebKitWebContext* kontextBauen(const Fensteroptionen& optionen) {
-    std::string daten = optionen.datenordner + "/webansicht";
-    std::string zwischen = optionen.datenordner + "/webansicht-cache";
-    WebKitWebsiteDataManager* verwalter = webkit_website_data_manager_new(
-        "base-data-directory", daten.c_str(), "base-cache-directory", zwischen.c_str(), nullptr);
-    WebKitWebContext* kontext = webkit_web_context_new_with_website_data_manager(verwalter);
-    g_object_unref(verwalter);
-    // One small page that never navigates: the page and memory caches of a browser only hold
-    // memory here.
-    webkit_web_context_set_cache_model(kontext, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
-    uiSchemaRegistrieren(kontext);
-    if (optionen.automation) {
-        webkit_web_context_set_automation_allowed(kontext, TRUE);
-        g_signal_connect(kontext, "automation-started", G_CALLBACK(automationGestartet), nullptr);
-    }
-    return kontext;
+    g_signal_connect(sitzung, "create-web-view", G_CALLBACK(automationsAnsicht), daten);
 }
 
 // The size the screens are laid out for, as far as the screen's work area (without panels)
@@ -65,18 +42,41 @@ void ersteGroesseSetzen(GtkWindow* fenster) {
     }
     GdkRectangle flaeche{};
     gdk_monitor_get_workarea(monitor, &flaeche);
-    int passendeHoehe = std::min(hoehe, flaeche.height - titelleiste);
     int passendeBreite = std::min(breite, flaeche.width);
+    int passendeHoehe = std::min(hoehe, flaeche.height - titelleiste);
     gtk_window_set_default_size(fenster, passendeBreite, passendeHoehe);
     if (passendeBreite < breite || passendeHoehe < hoehe) gtk_window_maximize(fenster);
 }
 
 }  // namespace
 
-void hauptfensterBauen(GtkApplication* anwendung, const Befehlsregister& befehle,
-                       const Fensteroptionen& optionen) {
-    if (gebaut) return;
-    gebaut = true;
+Hauptfenster::~Hauptfenster() {
+    if (fenster_ != nullptr) g_signal_handlers_disconnect_by_data(fenster_, this);
+    if (kontext_ != nullptr) g_signal_handlers_disconnect_by_data(kontext_, this);
+}
+
+WebKitWebContext* Hauptfenster::kontextBauen(const Fensteroptionen& optionen) {
+    std::string daten = optionen.datenordner + "/webansicht";
+    std::string zwischen = optionen.datenordner + "/webansicht-cache";
+    WebKitWebsiteDataManager* verwalter = webkit_website_data_manager_new(
+        "base-data-directory", daten.c_str(), "base-cache-directory", zwischen.c_str(), nullptr);
+    WebKitWebContext* kontext = webkit_web_context_new_with_website_data_manager(verwalter);
+    g_object_unref(verwalter);
+    // One small page that never navigates: the page and memory caches of a browser only hold
+    // memory here.
+    webkit_web_context_set_cache_model(kontext, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+    uiSchemaRegistrieren(kontext);
+    if (optionen.automation) {
+        webkit_web_context_set_automation_allowed(kontext, TRUE);
+        g_signal_connect(kontext, "automation-started", G_CALLBACK(automationGestartet), this);
+    }
+    return kontext;
+}
+
+void Hauptfenster::bauen(GtkApplication* anwendung, const Befehlsregister& befehle,
+                         const Fensteroptionen& optionen) {
+    if (gebaut_) return;
+    gebaut_ = true;
 
     // A blinking caret repaints the page twice a second for as long as the pairing screen waits
     // for its code: the web process and the host redrew it at about 1 % of a core, more than the
@@ -88,6 +88,7 @@ void hauptfensterBauen(GtkApplication* anwendung, const Befehlsregister& befehle
         g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", kontext, "user-content-manager", inhalte,
                      "is-controlled-by-automation", optionen.automation ? TRUE : FALSE, nullptr));
     g_object_unref(inhalte);
+    kontext_ = kontext;
     g_object_unref(kontext);
     WebKitSettings* einstellungen = webkit_web_view_get_settings(ansicht);
     umgehung::zeitgeberDrosselungAusschalten(einstellungen);
@@ -113,21 +114,24 @@ void hauptfensterBauen(GtkApplication* anwendung, const Befehlsregister& befehle
     geometrie.min_height = 640;
     gtk_window_set_geometry_hints(GTK_WINDOW(fenster), nullptr, &geometrie, GDK_HINT_MIN_SIZE);
     gtk_container_add(GTK_CONTAINER(fenster), GTK_WIDGET(ansicht));
-    g_signal_connect(fenster, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer) { hauptfenster = {}; }),
-                     nullptr);
+    g_signal_connect(fenster, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer daten) {
+                         auto* haupt = static_cast<Hauptfenster*>(daten);
+                         haupt->fenster_ = nullptr;
+                         haupt->ansicht_ = nullptr;
+                         haupt->kontext_ = nullptr;
+                     }),
+                     this);
 
-    hauptfenster = {GTK_WINDOW(fenster), ansicht};
-    startseite = optionen.startseite;
-    webkit_web_view_load_uri(ansicht, startseite.c_str());
+    fenster_ = GTK_WINDOW(fenster);
+    ansicht_ = ansicht;
+    startseite_ = optionen.startseite;
+    webkit_web_view_load_uri(ansicht, startseite_.c_str());
     gtk_widget_show_all(fenster);
 }
 
-Hauptfenster* hauptfensterFinden() { return hauptfenster.fenster != nullptr ? &hauptfenster : nullptr; }
-
-void oberflaecheNeuLaden() {
-    Hauptfenster* haupt = hauptfensterFinden();
-    if (haupt == nullptr) return;
-    umgehung::haengendeSeiteNeuLaden(haupt->ansicht, startseite.c_str());
+void Hauptfenster::neuLaden() {
+    if (ansicht_ == nullptr) return;
+    umgehung::haengendeSeiteNeuLaden(ansicht_, startseite_.c_str());
 }
 
 }  // namespace kellvio::linux

@@ -1,5 +1,5 @@
 #pragma once
-// The one main window "haupt" with its web view. All functions here: main thread only.
+// The one main window "haupt" with its web view. All methods: main thread only.
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
@@ -13,11 +13,6 @@ class Befehlsregister;
 
 namespace kellvio::linux {
 
-struct Hauptfenster {
-    GtkWindow* fenster = nullptr;
-    WebKitWebView* ansicht = nullptr;
-};
-
 struct Fensteroptionen {
     std::string datenordner;  // per-user data folder; the web view's storage lives below it
     bool automation = false;  // allow WebKitWebDriver to drive the view
@@ -25,14 +20,32 @@ struct Fensteroptionen {
     std::string startseite = uiStartseite;
 };
 
-// Builds window and web view, loads the Web UI. The registry must outlive the window.
-void hauptfensterBauen(GtkApplication* anwendung, const Befehlsregister& befehle,
-                       const Fensteroptionen& optionen);
+class Hauptfenster {
+public:
+    Hauptfenster() = default;
+    // The window may outlive this object only in GTK's teardown; its signals stop reaching it.
+    ~Hauptfenster();
+    Hauptfenster(const Hauptfenster&) = delete;
+    Hauptfenster& operator=(const Hauptfenster&) = delete;
 
-// The main window, or nullptr when it does not exist (yet or any more).
-Hauptfenster* hauptfensterFinden();
+    // Builds window and web view and loads the Web UI, once. The registry must outlive the window.
+    void bauen(GtkApplication* anwendung, const Befehlsregister& befehle, const Fensteroptionen& optionen);
 
-// Recovers a page whose script hangs: a plain reload would wait for that script forever.
-void oberflaecheNeuLaden();
+    // The window and its view, or nullptr when they do not exist (yet or any more).
+    [[nodiscard]] GtkWindow* fenster() const { return fenster_; }
+    [[nodiscard]] WebKitWebView* ansicht() const { return ansicht_; }
+
+    // Recovers a page whose script hangs: a plain reload would wait for that script forever.
+    void neuLaden();
+
+private:
+    WebKitWebContext* kontextBauen(const Fensteroptionen& optionen);
+
+    GtkWindow* fenster_ = nullptr;
+    WebKitWebView* ansicht_ = nullptr;
+    WebKitWebContext* kontext_ = nullptr;  // owned by the view; kept to disconnect from it
+    bool gebaut_ = false;
+    std::string startseite_;
+};
 
 }  // namespace kellvio::linux

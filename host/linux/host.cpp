@@ -4,7 +4,6 @@
 
 #include <csignal>
 
-#include "autostart_modul.hpp"
 #include "beenden.hpp"
 #include "protokoll.hpp"
 
@@ -20,16 +19,15 @@ constexpr std::chrono::milliseconds uebergabeWartezeit{5000};
 // Ends the loop once the page has taken in every answer that was on its way to it: a script
 // evaluated now runs after those answers and after what the page did with them (saving its print
 // queue). Should the page not answer, the loop ends anyway after a second.
-void seiteAbschliessen(GtkApplication* anwendung) {
+void seiteAbschliessen(GtkApplication* anwendung, WebKitWebView* ansicht) {
     auto beenden = [](gpointer daten) -> gboolean {
         g_application_quit(G_APPLICATION(daten));
         return G_SOURCE_REMOVE;
     };
     g_timeout_add_full(G_PRIORITY_DEFAULT, 1000, beenden, g_object_ref(anwendung), g_object_unref);
-    Hauptfenster* haupt = hauptfensterFinden();
-    if (haupt == nullptr || haupt->ansicht == nullptr) return;
+    if (ansicht == nullptr) return;
     webkit_web_view_evaluate_javascript(
-        haupt->ansicht, "0", -1, nullptr, nullptr, nullptr,
+        ansicht, "0", -1, nullptr, nullptr, nullptr,
         +[](GObject* /*quelle*/, GAsyncResult* /*ergebnis*/, gpointer daten) {
             g_application_quit(G_APPLICATION(daten));
             g_object_unref(daten);
@@ -37,33 +35,31 @@ void seiteAbschliessen(GtkApplication* anwendung) {
         g_object_ref(anwendung));
 }
 
-GtkWindow* hauptfensterOderNichts() {
-    Hauptfenster* haupt = hauptfensterFinden();
-    return haupt != nullptr ? haupt->fenster : nullptr;
-}
-
 }  // namespace
 
 Host::Host(Fensteroptionen fenster, Aufruf aufruf, AlarmOptionen alarm)
-    : alarm_(std::move(alarm)), fenster_(hauptfensterOderNichts), fensterOptionen_(std::move(fenster)) {
-    befehleEintragen(aufruf);
+    : fensterOptionen_(std::move(fenster)),
+      alarm_(std::move(alarm)),
+      fenster_([this] { return hauptfenster_.fenster(); }),
+      aktualisierung_(aufruf, fensterOptionen_.automation) {
+    befehleEintragen();
 }
 
 std::string Host::starten(GtkApplication* anwendung) {
     wachmodus_.einrichten(anwendung);
-    autostartBeimStart();
-    hauptfensterBauen(anwendung, befehle_, fensterOptionen_);
+    if (auto zeile = autostartBeimStart(autostart_, autostartMarkerPfad())) protokollZeile(*zeile);
+    hauptfenster_.bauen(anwendung, befehle_, fensterOptionen_);
     TrayAktionen aktionen{
         [this] { fenster_.zeigen(); },
         [this, anwendung] {
             fenster_.zeigen();
-            beendenFragen(hauptfensterOderNichts(), [this, anwendung] { beenden(anwendung); });
+            beendenFragen(hauptfenster_.fenster(), [this, anwendung] { beenden(anwendung); });
         },
     };
     if (!tray_.bauen(std::move(aktionen))) return "Tray-Symbol oder Menü konnte nicht angelegt werden";
     // Closing hides the window in the tray, where the station keeps taking orders. A desktop
     // without a tray host would leave no way back to it: there it is minimised instead.
-    g_signal_connect(hauptfensterOderNichts(), "delete-event",
+    g_signal_connect(hauptfenster_.fenster(), "delete-event",
                      G_CALLBACK(+[](GtkWidget* fenster, GdkEvent*, gpointer host) -> gboolean {
                          if (static_cast<Host*>(host)->tray_.hostDa()) {
                              gtk_widget_hide(fenster);
@@ -88,7 +84,7 @@ std::string Host::starten(GtkApplication* anwendung) {
             return G_SOURCE_REMOVE;
         },
         new Signal{this, anwendung}, [](gpointer daten) { delete static_cast<Signal*>(daten); });
-    waechter_.starten([this] { hauptschleife_.posten([] { oberflaecheNeuLaden(); }); },
+    waechter_.starten([this] { hauptschleife_.posten([this] { hauptfenster_.neuLaden(); }); },
                       [](const char* zeile) { protokollZeile(zeile); });
     return {};
 }
@@ -119,7 +115,7 @@ void Host::beenden(GtkApplication* anwendung) {
             const bool zeitUm = std::chrono::steady_clock::now() > abschied.grenze;
             if (abschied.ruhig < 2 && !zeitUm) return G_SOURCE_CONTINUE;
             if (abschied.ruhig == 0) protokollZeile("Beenden während ein Druck noch übergeben wird");
-            seiteAbschliessen(abschied.anwendung);
+            seiteAbschliessen(abschied.anwendung, abschied.host->hauptfenster_.ansicht());
             return G_SOURCE_REMOVE;
         },
         new Abschied{this, anwendung, std::chrono::steady_clock::now() + uebergabeWartezeit},

@@ -1,32 +1,28 @@
 #pragma once
 // The one owner of the host's modules: main loop door, worker pool, command registry, watchdog,
-// alarm sound, window control, secret store, tray and keep-awake. Commands and modules live and
-// die together with it. Main thread only, except where a member says otherwise.
+// alarm sound, main window and its control, secret store, tray, keep-awake, autostart and updater. Commands
+// and modules live and die together with it. Main thread only, except where a member says otherwise.
 #include <gtk/gtk.h>
 
 #include <string>
 
+#include "aktualisierung_befehle.hpp"
 #include "alarm_modul.hpp"
 #include "arbeiterpool.hpp"
+#include "autostart_xdg.hpp"
 #include "befehle.hpp"
 #include "fenster_gtk.hpp"
 #include "geheimnis_secret.hpp"
-#include "gtk_hauptschleife.hpp"
 #include "hauptfenster.hpp"
+#include "hauptschleife_gtk.hpp"
 #include "netzdruck.hpp"
 #include "protokoll.hpp"
-#include "tray.hpp"
+#include "trayanzeige_ayatana.hpp"
 #include "uebergaben.hpp"
-#include "wachhalten.hpp"
+#include "wachmodus_gtk.hpp"
 #include "waechter.hpp"
 
 namespace kellvio::linux {
-
-// The program's own command line: a restart for an update runs it again with the same arguments.
-struct Aufruf {
-    int argc = 0;
-    char** argv = nullptr;
-};
 
 class Host {
 public:
@@ -40,6 +36,9 @@ public:
     // Start options of the command line fill these in before GTK's "startup" (startadressen_option.hpp).
     Fensteroptionen& fensterOptionen() { return fensterOptionen_; }
 
+    // GTK "activate": a second start of the program brings the running one's window forward.
+    void zeigen() { fenster_.zeigen(); }
+
     // GTK "startup", before the loop handles its first event: window, tray, keep-awake and
     // watchdog. Returns the start failure in our words, or an empty text.
     std::string starten(GtkApplication* anwendung);
@@ -49,12 +48,9 @@ public:
     // shutdown, a service manager) takes the same path.
     void beenden(GtkApplication* anwendung);
 
-    // The main window for the user who asked for it: the tray's "Fenster öffnen", a second start.
-    void fensterZeigen() { fenster_.zeigen(); }
-
 private:
-    // Every command group, one line each (befehle_app.cpp).
-    void befehleEintragen(const Aufruf& aufruf);
+    // Every command group, one line each (host_befehle.cpp).
+    void befehleEintragen();
 
     // Before the registry: print commands running on workers count in it until the process ends.
     Uebergaben uebergaben_;
@@ -62,13 +58,17 @@ private:
     GtkHauptschleife hauptschleife_;
     Arbeiterpool arbeiter_{4};
     Befehlsregister befehle_{hauptschleife_, arbeiter_, protokollZeile};
+    Fensteroptionen fensterOptionen_;
     Waechter waechter_;
     AlarmModul alarm_;
+    Hauptfenster hauptfenster_;
     GtkFenster fenster_;
     SecretSpeicher geheimnisse_;
     AyatanaTray tray_;
     GtkWachmodus wachmodus_;
-    Fensteroptionen fensterOptionen_;
+    // The path is read once at start, before an update could replace the file behind it.
+    XdgAutostart autostart_{autostartEintragPfad(), eigenerProgrammpfad()};
+    Aktualisierungsmodul aktualisierung_;
     bool beendetSich_ = false;  // a second "Beenden" (tray and SIGTERM at once) changes nothing
 };
 

@@ -1,6 +1,8 @@
 // A desktop of its own for a test: a private test environment with the window manager named
 // (scripts/testenv, KELLVIO_DESKTOP), and what that window manager reports about a window.
 import { execFile } from 'node:child_process';
+import { cpSync, mkdirSync } from 'node:fs';
+import path from 'node:path';
 import { promisify } from 'node:util';
 
 const ausfuehren = promisify(execFile);
@@ -24,7 +26,13 @@ export async function desktopStarten(name, { trayhost = true } = {}) {
     name,
     umgebung,
     x,
-    stoppen: () => ausfuehren('scripts/testenv', ['stop', umgebung.KELLVIO_TESTENV]),
+    // The window manager's and X server's logs stay with the test's artefacts.
+    async stoppen() {
+      const ziel = path.join(process.env.KELLVIO_ARTEFAKTE ?? path.resolve('tests/artefakte'), `desktop-${name}`);
+      mkdirSync(ziel, { recursive: true });
+      cpSync(path.join(umgebung.KELLVIO_TESTENV, 'log'), ziel, { recursive: true });
+      await ausfuehren('scripts/testenv', ['stop', umgebung.KELLVIO_TESTENV]);
+    },
   };
 }
 

@@ -119,9 +119,7 @@ class Wecker {
 public:
     Wecker() {
         Lauscher lauscher(1);
-        const sockaddr_in ziel = loopback(lauscher.port());
-        schreiben_ =
-            tcpVerbinden(reinterpret_cast<const sockaddr*>(&ziel), sizeof ziel, std::chrono::seconds(5));
+        schreiben_ = tcpVerbinden(ipv4Adresse(INADDR_LOOPBACK, lauscher.port()), std::chrono::seconds(5));
         lesen_ = annehmen(lauscher.fd());
         if (!schreiben_ || !lesen_) throw std::runtime_error("Wecker auf 127.0.0.1 nicht möglich");
     }

@@ -13,15 +13,15 @@
 #include "alarm_modul.hpp"
 #include "alarm_testhilfen.hpp"
 #include "arbeiterpool.hpp"
+#include "audio_pulse.hpp"
 #include "befehle.hpp"
 #include "fenster_befehle.hpp"
 #include "fenster_gtk.hpp"
 #include "hauptschleife.hpp"
 #include "klang_befehle.hpp"
-#include "pulse_ausgabe.hpp"
-#include "pulse_lautstaerke.hpp"
+#include "lautstaerke_pulse.hpp"
 #include "ton.hpp"
-#include "wachhalten.hpp"
+#include "wachmodus_gtk.hpp"
 
 namespace kellvio::linux {
 namespace {

@@ -14,9 +14,9 @@
 #include "befehle.hpp"
 #include "fenster_befehle.hpp"
 #include "fenster_gtk.hpp"
-#include "gtk_hauptschleife.hpp"
+#include "hauptschleife_gtk.hpp"
 #include "klang_befehle.hpp"
-#include "wachhalten.hpp"
+#include "wachmodus_gtk.hpp"
 
 // Last: Xlib defines the macros "None" and "Status", which collide with gtest and our own names.
 #include <gdk/gdkx.h>

@@ -16,8 +16,8 @@
 #include <thread>
 
 #include "alarm_lautstaerke.hpp"
+#include "audio_waveout.hpp"
 #include "lautstaerke_coreaudio.hpp"
-#include "waveout_ausgabe.hpp"
 
 namespace kellvio::windows {
 namespace {

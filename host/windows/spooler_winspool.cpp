@@ -1,4 +1,4 @@
-#include "winspool_spooler.hpp"
+#include "spooler_winspool.hpp"
 
 // clang-format off
 #include <windows.h>

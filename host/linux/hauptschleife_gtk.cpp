@@ -1,4 +1,4 @@
-#include "gtk_hauptschleife.hpp"
+#include "hauptschleife_gtk.hpp"
 
 #include <glib.h>
 

@@ -1,4 +1,4 @@
-#include "cups_spooler.hpp"
+#include "spooler_cups.hpp"
 
 #include <cups/cups.h>
 

@@ -1,4 +1,4 @@
-#include "tray_bilder.hpp"
+#include "trayanzeige_bilder.hpp"
 
 #include <numbers>
 

@@ -1,4 +1,4 @@
-#include "wachhalten.hpp"
+#include "wachmodus_gtk.hpp"
 
 namespace kellvio::linux {
 

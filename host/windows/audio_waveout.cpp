@@ -1,4 +1,4 @@
-#include "waveout_ausgabe.hpp"
+#include "audio_waveout.hpp"
 
 // clang-format off
 #include <windows.h>

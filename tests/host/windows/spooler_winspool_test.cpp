@@ -17,7 +17,7 @@
 #include <thread>
 
 #include "../kern/base64_kodieren.hpp"
-#include "winspool_spooler.hpp"
+#include "spooler_winspool.hpp"
 
 namespace kellvio::windows {
 namespace {

@@ -1,4 +1,4 @@
-#include "pulse_lautstaerke.hpp"
+#include "lautstaerke_pulse.hpp"
 
 #include <algorithm>
 #include <cmath>

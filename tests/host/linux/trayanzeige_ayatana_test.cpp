@@ -2,8 +2,8 @@
 
 #include <cstdint>
 
-#include "tray.hpp"
-#include "tray_bilder.hpp"
+#include "trayanzeige_ayatana.hpp"
+#include "trayanzeige_bilder.hpp"
 
 namespace kellvio::linux {
 namespace {

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "tray.hpp"
+#include "trayanzeige_ayatana.hpp"
 
 namespace kellvio::linux {
 

@@ -1,6 +1,6 @@
 #pragma once
-// The system's socket headers, for the few .cpp files that call the socket API directly:
-// Winsock 2 on Windows (before anything else pulls in <windows.h>), POSIX elsewhere.
+// The system's socket headers for the tests' loopback stand-ins, which call the socket API
+// directly: Winsock 2 on Windows (before anything else pulls in <windows.h>), POSIX elsewhere.
 #ifdef _WIN32
 #include <winsock2.h>
 #include <ws2tcpip.h>

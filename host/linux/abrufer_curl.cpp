@@ -1,9 +1,11 @@
-#include "curl_abrufer.hpp"
+#include "abrufer_curl.hpp"
 
 #include <curl/curl.h>
 #include <unistd.h>
 
 #include <memory>
+
+#include "curl_global.hpp"
 
 namespace kellvio::linux {
 
@@ -48,8 +50,7 @@ size_t inDeskriptor(char* daten, size_t groesse, size_t anzahl, void* ziel) {
 }
 
 Handle oeffnen(const std::string& adresse, const std::optional<std::string>& zertifikate) {
-    static const bool bereit = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
-    if (!bereit) return nullptr;
+    if (!curlBereit()) return nullptr;
     Handle handle(curl_easy_init());
     if (!handle) return nullptr;
     CURL* h = handle.get();

@@ -1,8 +1,8 @@
 // Where the host's command groups meet the registry: one line per group. A new group brings its
 // own registration function and gets its line here.
-#include "aktualisierung_modul.hpp"
+#include "aktualisierung_befehle.hpp"
 #include "app_befehle.hpp"
-#include "autostart_modul.hpp"
+#include "autostart_befehle.hpp"
 #include "druck_befehle.hpp"
 #include "fenster_befehle.hpp"
 #include "geheimnis_befehle.hpp"
@@ -13,7 +13,7 @@
 
 namespace kellvio::linux {
 
-void Host::befehleEintragen(const Aufruf& aufruf) {
+void Host::befehleEintragen() {
     appBefehleEintragen(befehle_, waechter_, tray_);
     klangBefehleEintragen(befehle_, alarm_.alarm(), alarm_.lautstaerke(), fenster_);
     fensterBefehleEintragen(befehle_, fenster_, alarm_.alarm(), wachmodus_);
@@ -21,8 +21,8 @@ void Host::befehleEintragen(const Aufruf& aufruf) {
     druckBefehleEintragen(befehle_, uebergaben_, druckerAntworten_);
     logoBefehleEintragen(befehle_);
     kasseBefehleEintragen(befehle_, uebergaben_);
-    autostartBefehleEintragen(befehle_);
-    aktualisierungBefehleEintragen(befehle_, aufruf.argc, aufruf.argv, fensterOptionen_.automation);
+    autostartBefehleEintragen(befehle_, autostart_);
+    aktualisierungBefehleEintragen(befehle_, aktualisierung_);
 }
 
 }  // namespace kellvio::linux

@@ -1,11 +1,11 @@
-#include "tray.hpp"
+#include "trayanzeige_ayatana.hpp"
 
 #include <glib/gstdio.h>
 #include <gtk/gtk.h>
 
 #include <string>
 
-#include "tray_bilder.hpp"
+#include "trayanzeige_bilder.hpp"
 
 namespace kellvio::linux {
 

@@ -1,4 +1,4 @@
-#include "pulse_ausgabe.hpp"
+#include "audio_pulse.hpp"
 
 #include <algorithm>
 #include <cstring>

@@ -13,10 +13,10 @@
 #include "../kern/warteschleife.hpp"
 #include "arbeiterpool.hpp"
 #include "befehle.hpp"
-#include "cups_spooler.hpp"
 #include "druck_befehle.hpp"
 #include "druck_testhilfe.hpp"
 #include "netzdruck.hpp"
+#include "spooler_cups.hpp"
 #include "uebergaben.hpp"
 
 namespace kellvio {
