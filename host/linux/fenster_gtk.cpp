@@ -1,12 +1,18 @@
 #include "fenster_gtk.hpp"
 
-#include <gdk/gdkx.h>
-
 #include <algorithm>
+
+// Last: Xlib defines macros ("None", "Status", "Bool") that collide with other headers.
+#include <gdk/gdkx.h>
 
 namespace kellvio::linux {
 
 namespace {
+
+// How long the window manager gets to carry out one request before the next, stronger one goes
+// out. It answers within a few milliseconds on any desktop; a busy PC may take longer, and a
+// request that overtakes a slow answer only repeats what was asked.
+constexpr std::chrono::milliseconds bedenkzeit{250};
 
 // The X server's current time: window managers refuse focus requests whose time stamp is older
 // than the user's last input elsewhere (focus stealing prevention); a fresh one is honoured.
@@ -16,13 +22,48 @@ guint32 jetztFuerFenster(GtkWindow* fenster) {
     return GDK_CURRENT_TIME;
 }
 
+// As the window manager reports it (GDK follows _NET_WM_STATE and WM_STATE), not as asked for.
 bool minimiert(GtkWindow* fenster) {
     GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(fenster));
     return gdk != nullptr && (gdk_window_get_state(gdk) & GDK_WINDOW_STATE_ICONIFIED) != 0;
 }
 
-struct Nachschub {
+// _NET_ACTIVE_WINDOW with the source "pager", as a taskbar or `wmctrl -a` sends it. GTK's own
+// request says "application", which focus stealing prevention may turn into a mere "demands
+// attention"; a request from the user's pager is carried out.
+void wieEinPagerAktivieren(GtkWindow* fenster) {
+    GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(fenster));
+    if (gdk == nullptr || !GDK_IS_X11_WINDOW(gdk)) return;
+    GdkDisplay* anzeige = gdk_window_get_display(gdk);
+    Display* x = GDK_DISPLAY_XDISPLAY(anzeige);
+    XEvent ereignis{};
+    ereignis.xclient.type = ClientMessage;
+    ereignis.xclient.window = GDK_WINDOW_XID(gdk);
+    ereignis.xclient.message_type = gdk_x11_get_xatom_by_name_for_display(anzeige, "_NET_ACTIVE_WINDOW");
+    ereignis.xclient.format = 32;
+    ereignis.xclient.data.l[0] = 2;  // source indication: pager
+    ereignis.xclient.data.l[1] = static_cast<long>(gdk_x11_get_server_time(gdk));
+    ereignis.xclient.data.l[2] = 0;  // no window of ours is active
+    XSendEvent(x, DefaultRootWindow(x), False, SubstructureRedirectMask | SubstructureNotifyMask, &ereignis);
+    XFlush(x);
+}
+
+// Withdraws the window and maps it again: a window manager that will not restore a minimised
+// window places a newly mapped one like any new window. Keep-above is set before the map so a
+// ringing window arrives on top.
+void neuZeigen(GtkWindow* fenster, bool oben, bool fokus) {
+    gtk_widget_hide(GTK_WIDGET(fenster));
+    gtk_window_set_keep_above(fenster, oben ? TRUE : FALSE);
+    gtk_window_set_focus_on_map(fenster, fokus ? TRUE : FALSE);
+    gtk_widget_show(GTK_WIDGET(fenster));
+    gtk_window_set_focus_on_map(fenster, TRUE);
+    if (fokus) gtk_window_present_with_time(fenster, jetztFuerFenster(fenster));
+}
+
+struct Schritt {
     GtkFenster* fenster = nullptr;
+    std::vector<guint>* ausstehend = nullptr;
+    std::function<void()> tun;
     guint kennung = 0;
 };
 
@@ -32,27 +73,78 @@ GtkFenster::~GtkFenster() {
     for (guint kennung : ausstehend_) g_source_remove(kennung);
 }
 
+void GtkFenster::spaeter(std::chrono::milliseconds verzoegerung, std::function<void()> schritt) {
+    auto* s = new Schritt{this, &ausstehend_, std::move(schritt)};
+    s->kennung = g_timeout_add_full(
+        G_PRIORITY_DEFAULT, static_cast<guint>(verzoegerung.count()),
+        [](gpointer d) -> gboolean {
+            auto* schritt = static_cast<Schritt*>(d);
+            auto& offen = *schritt->ausstehend;
+            offen.erase(std::remove(offen.begin(), offen.end(), schritt->kennung), offen.end());
+            schritt->tun();
+            return G_SOURCE_REMOVE;
+        },
+        s, [](gpointer d) { delete static_cast<Schritt*>(d); });
+    ausstehend_.push_back(s->kennung);
+}
+
+void GtkFenster::nochMinimiert(Stufe stufe) {
+    GtkWindow* fenster = finden_();
+    if (fenster == nullptr || !minimiert(fenster)) return;
+    switch (stufe) {
+        case Stufe::Aktivieren:
+            wieEinPagerAktivieren(fenster);
+            spaeter(bedenkzeit, [this] { nochMinimiert(Stufe::NeuZeigen); });
+            break;
+        case Stufe::NeuZeigen:
+            neuZeigen(fenster, obenGehalten_, true);
+            break;
+        case Stufe::NeuZeigenOhneFokus:
+            neuZeigen(fenster, obenGehalten_, false);
+            break;
+    }
+}
+
+void GtkFenster::zeigen() {
+    GtkWindow* fenster = finden_();
+    if (fenster == nullptr) return;
+    gtk_widget_show(GTK_WIDGET(fenster));
+    gtk_window_deiconify(fenster);
+    gtk_window_present_with_time(fenster, jetztFuerFenster(fenster));
+    spaeter(bedenkzeit, [this] { nochMinimiert(Stufe::Aktivieren); });
+}
+
 void GtkFenster::hervorholen() {
     GtkWindow* fenster = finden_();
     if (fenster == nullptr) return;
+    obenGehalten_ = true;
     gtk_widget_show(GTK_WIDGET(fenster));
     gtk_window_deiconify(fenster);
     gtk_window_set_keep_above(fenster, TRUE);
     gtk_window_present_with_time(fenster, jetztFuerFenster(fenster));
     gtk_window_set_urgency_hint(fenster, TRUE);
+    spaeter(bedenkzeit, [this] { nochMinimiert(Stufe::Aktivieren); });
 }
 
 void GtkFenster::nachschieben() {
     GtkWindow* fenster = finden_();
     if (fenster == nullptr) return;
+    obenGehalten_ = true;
     if (!gtk_widget_get_visible(GTK_WIDGET(fenster))) gtk_widget_show(GTK_WIDGET(fenster));
-    if (minimiert(fenster)) gtk_window_deiconify(fenster);
     gtk_window_set_keep_above(fenster, TRUE);
     // Restacks without activating: whoever types in another program keeps the keyboard.
     if (GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(fenster))) gdk_window_raise(gdk);
+    if (minimiert(fenster)) {
+        gtk_window_deiconify(fenster);
+        spaeter(bedenkzeit, [this] { nochMinimiert(Stufe::NeuZeigenOhneFokus); });
+    }
 }
 
 void GtkFenster::freigeben() {
+    // A step still to come would put the window back on top after the release.
+    for (guint kennung : ausstehend_) g_source_remove(kennung);
+    ausstehend_.clear();
+    obenGehalten_ = false;
     GtkWindow* fenster = finden_();
     if (fenster == nullptr) return;
     gtk_window_set_urgency_hint(fenster, FALSE);
@@ -60,18 +152,7 @@ void GtkFenster::freigeben() {
 }
 
 void GtkFenster::nachschiebenNach(std::chrono::milliseconds verzoegerung) {
-    auto* nachschub = new Nachschub{this};
-    nachschub->kennung = g_timeout_add_full(
-        G_PRIORITY_DEFAULT, static_cast<guint>(verzoegerung.count()),
-        [](gpointer d) -> gboolean {
-            auto* n = static_cast<Nachschub*>(d);
-            auto& offen = n->fenster->ausstehend_;
-            offen.erase(std::remove(offen.begin(), offen.end(), n->kennung), offen.end());
-            n->fenster->nachschieben();
-            return G_SOURCE_REMOVE;
-        },
-        nachschub, [](gpointer d) { delete static_cast<Nachschub*>(d); });
-    ausstehend_.push_back(nachschub->kennung);
+    spaeter(verzoegerung, [this] { nachschieben(); });
 }
 
 }  // namespace kellvio::linux

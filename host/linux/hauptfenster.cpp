@@ -1,5 +1,6 @@
 #include "hauptfenster.hpp"
 
+#include <algorithm>
 #include <string>
 
 #include "bruecke.hpp"
@@ -12,11 +13,6 @@ namespace kellvio::linux {
 
 namespace {
 
-gboolean schliessenAbfangen(GtkWidget* fenster, GdkEvent* /*ereignis*/, gpointer /*daten*/) {
-    gtk_widget_hide(fenster);
-    return TRUE;  // closing only hides: the station keeps taking orders from the tray
-}
-
 WebKitWebView* automationsAnsicht(WebKitAutomationSession* /*sitzung*/, gpointer daten) {
     return static_cast<Hauptfenster*>(daten)->ansicht();
 }
@@ -28,6 +24,28 @@ void automationGestartet(WebKitWebContext* /*kontext*/, WebKitAutomationSession*
     webkit_automation_session_set_application_info(sitzung, info);
     webkit_application_info_unref(info);
     g_signal_connect(sitzung, "create-web-view", G_CALLBACK(automationsAnsicht), daten);
+}
+
+// The size the screens are laid out for, as far as the screen's work area (without panels)
+// holds it, with room for the title bar. A small screen (1366 × 768, 1280 × 800) gets the
+// window maximised rather than cut off at the bottom.
+void ersteGroesseSetzen(GtkWindow* fenster) {
+    constexpr int breite = 1280;
+    constexpr int hoehe = 820;
+    constexpr int titelleiste = 48;
+    GdkDisplay* anzeige = gdk_display_get_default();
+    GdkMonitor* monitor = gdk_display_get_primary_monitor(anzeige);
+    if (monitor == nullptr && gdk_display_get_n_monitors(anzeige) > 0) monitor = gdk_display_get_monitor(anzeige, 0);
+    if (monitor == nullptr) {
+        gtk_window_set_default_size(fenster, breite, hoehe);
+        return;
+    }
+    GdkRectangle flaeche{};
+    gdk_monitor_get_workarea(monitor, &flaeche);
+    int passendeBreite = std::min(breite, flaeche.width);
+    int passendeHoehe = std::min(hoehe, flaeche.height - titelleiste);
+    gtk_window_set_default_size(fenster, passendeBreite, passendeHoehe);
+    if (passendeBreite < breite || passendeHoehe < hoehe) gtk_window_maximize(fenster);
 }
 
 }  // namespace
@@ -89,14 +107,13 @@ void Hauptfenster::bauen(GtkApplication* anwendung, const Befehlsregister& befeh
     gtk_widget_set_name(fenster, "haupt");
     gtk_window_set_role(GTK_WINDOW(fenster), "haupt");
     gtk_window_set_title(GTK_WINDOW(fenster), produktName);
-    gtk_window_set_default_size(GTK_WINDOW(fenster), 1280, 820);
+    ersteGroesseSetzen(GTK_WINDOW(fenster));
     gtk_window_set_resizable(GTK_WINDOW(fenster), TRUE);
     GdkGeometry geometrie{};
     geometrie.min_width = 960;
     geometrie.min_height = 640;
     gtk_window_set_geometry_hints(GTK_WINDOW(fenster), nullptr, &geometrie, GDK_HINT_MIN_SIZE);
     gtk_container_add(GTK_CONTAINER(fenster), GTK_WIDGET(ansicht));
-    g_signal_connect(fenster, "delete-event", G_CALLBACK(schliessenAbfangen), nullptr);
     g_signal_connect(fenster, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer daten) {
                          auto* haupt = static_cast<Hauptfenster*>(daten);
                          haupt->fenster_ = nullptr;
@@ -110,13 +127,6 @@ void Hauptfenster::bauen(GtkApplication* anwendung, const Befehlsregister& befeh
     startseite_ = optionen.startseite;
     webkit_web_view_load_uri(ansicht, startseite_.c_str());
     gtk_widget_show_all(fenster);
-}
-
-void Hauptfenster::zeigen() {
-    if (fenster_ == nullptr) return;
-    gtk_widget_show(GTK_WIDGET(fenster_));
-    gtk_window_deiconify(fenster_);
-    gtk_window_present_with_time(fenster_, GDK_CURRENT_TIME);
 }
 
 void Hauptfenster::neuLaden() {

@@ -35,9 +35,6 @@ public:
     [[nodiscard]] GtkWindow* fenster() const { return fenster_; }
     [[nodiscard]] WebKitWebView* ansicht() const { return ansicht_; }
 
-    // Visible, restored if minimised, focused — but not kept on top.
-    void zeigen();
-
     // Recovers a page whose script hangs: a plain reload would wait for that script forever.
     void neuLaden();
 

@@ -50,13 +50,25 @@ std::string Host::starten(GtkApplication* anwendung) {
     if (auto zeile = autostartBeimStart(autostart_, autostartMarkerPfad())) protokollZeile(*zeile);
     hauptfenster_.bauen(anwendung, befehle_, fensterOptionen_);
     TrayAktionen aktionen{
-        [this] { hauptfenster_.zeigen(); },
+        [this] { fenster_.zeigen(); },
         [this, anwendung] {
-            hauptfenster_.zeigen();
-            beendenFragen([this, anwendung] { beenden(anwendung); });
+            fenster_.zeigen();
+            beendenFragen(hauptfenster_.fenster(), [this, anwendung] { beenden(anwendung); });
         },
     };
     if (!tray_.bauen(std::move(aktionen))) return "Tray-Symbol oder Menü konnte nicht angelegt werden";
+    // Closing hides the window in the tray, where the station keeps taking orders. A desktop
+    // without a tray host would leave no way back to it: there it is minimised instead.
+    g_signal_connect(hauptfenster_.fenster(), "delete-event",
+                     G_CALLBACK(+[](GtkWidget* fenster, GdkEvent*, gpointer host) -> gboolean {
+                         if (static_cast<Host*>(host)->tray_.hostDa()) {
+                             gtk_widget_hide(fenster);
+                         } else {
+                             gtk_window_iconify(GTK_WINDOW(fenster));
+                         }
+                         return TRUE;
+                     }),
+                     this);
     // The session's end, a shutdown or a service manager ask with SIGTERM: a quit like the
     // tray's, so a raised volume goes back and no receipt is cut off half-sent.
     struct Signal {

@@ -37,7 +37,7 @@ public:
     Fensteroptionen& fensterOptionen() { return fensterOptionen_; }
 
     // GTK "activate": a second start of the program brings the running one's window forward.
-    void zeigen() { hauptfenster_.zeigen(); }
+    void zeigen() { fenster_.zeigen(); }
 
     // GTK "startup", before the loop handles its first event: window, tray, keep-awake and
     // watchdog. Returns the start failure in our words, or an empty text.

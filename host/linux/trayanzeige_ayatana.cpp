@@ -36,6 +36,7 @@ TrayBild trayBildFuer(std::string_view status) {
 }
 
 AyatanaTray::~AyatanaTray() {
+    if (wache_ != 0) g_bus_unwatch_name(wache_);
     if (icon_ != nullptr) g_object_unref(icon_);
 }
 
@@ -43,6 +44,14 @@ bool AyatanaTray::bauen(TrayAktionen aktionen) {
     std::string ordner = bilderordner();
     if (!trayBilderSchreiben(ordner)) return false;
     aktionen_ = std::move(aktionen);
+    // The panel may come and go (a restarted plasmashell, an extension switched on): follow it.
+    wache_ = g_bus_watch_name(
+        G_BUS_TYPE_SESSION, "org.kde.StatusNotifierWatcher", G_BUS_NAME_WATCHER_FLAGS_NONE,
+        +[](GDBusConnection*, const gchar*, const gchar*, gpointer tray) {
+            static_cast<AyatanaTray*>(tray)->hostDa_ = true;
+        },
+        +[](GDBusConnection*, const gchar*, gpointer tray) { static_cast<AyatanaTray*>(tray)->hostDa_ = false; },
+        this, nullptr);
 
     // Without a tray host, the library shows a GtkStatusIcon instead and looks for our folder in
     // GTK's icon search path with a loop that, when the folder is missing, reads past the end of

@@ -32,8 +32,15 @@ public:
     // Sets image and the tooltip "kellvio – {text}".
     void statusSetzen(std::string_view status, std::string_view text) override;
 
+    // Whether the desktop shows tray icons now: a panel's StatusNotifierWatcher is on the session
+    // bus (KDE, Xfce, Cinnamon; GNOME only with the AppIndicator extension). Without one the
+    // icon is nowhere to be seen, so a window hidden "to the tray" could not be found again.
+    [[nodiscard]] bool hostDa() const { return hostDa_; }
+
 private:
     AppIndicator* icon_ = nullptr;
+    guint wache_ = 0;
+    bool hostDa_ = false;
     TrayAktionen aktionen_;
 };
 

@@ -93,9 +93,18 @@ export class Sitzung {
     return Object.values(gefunden)[0];
   }
 
-  /** A trusted click, as a person's. */
+  /**
+   * A trusted click, as a person's. A render may replace the element between finding and
+   * clicking it (a ringing pop-up redraws); then the click goes to the element that stands there now.
+   */
   async klicken(css) {
-    return this.rufen('POST', `/element/${await this.element(css)}/click`, {});
+    for (let versuch = 1; ; versuch++) {
+      try {
+        return await this.rufen('POST', `/element/${await this.element(css)}/click`, {});
+      } catch (fehler) {
+        if (versuch >= 20 || !String(fehler.message).includes('stale element reference')) throw fehler;
+      }
+    }
   }
 
   /** Trusted key presses into the element. */
