@@ -8,7 +8,8 @@ class Befehlsregister;
 namespace kellvio::linux {
 
 // argv is kept for the restart; automation lets the test harness point the updater at its own
-// loopback server, key and certificate (KELLVIO_TEST_UPDATE_*), and nothing else does.
+// loopback server, key, certificate and download limits (KELLVIO_TEST_UPDATE_*), and nothing
+// else does.
 void aktualisierungBefehleEintragen(Befehlsregister& befehle, int argc, char** argv, bool automation);
 
 }  // namespace kellvio::linux

@@ -1,3 +1,4 @@
+#include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <optional>
@@ -35,13 +36,20 @@ std::optional<std::string> umgebung(const char* name) {
 
 Aktualisierungseinstellungen einstellungen(bool automation, std::optional<std::string>& zertifikate) {
     Aktualisierungseinstellungen e{updateManifestAdresse, updateOeffentlicherSchluessel, updatePlattform,
-                                   programmVersion};
+                                   programmVersion, std::nullopt};
     if (!automation) return e;
     auto manifest = umgebung("KELLVIO_TEST_UPDATE_MANIFEST");
     if (!manifest || !loopbackAdresse(*manifest)) return e;
     e.manifestAdresse = *manifest;
     e.oeffentlicherSchluessel = umgebung("KELLVIO_TEST_UPDATE_SCHLUESSEL").value_or("");
     zertifikate = umgebung("KELLVIO_TEST_UPDATE_ZERTIFIKAT");
+    // Small limits let the tests meet an endless and a dripping download in seconds.
+    auto bytes = umgebung("KELLVIO_TEST_UPDATE_HOECHSTBYTES");
+    auto frist = umgebung("KELLVIO_TEST_UPDATE_FRIST_MS");
+    if (bytes && frist) {
+        e.grenzen = Downloadgrenzen{std::strtoull(bytes->c_str(), nullptr, 10),
+                                    std::chrono::milliseconds(std::strtoll(frist->c_str(), nullptr, 10))};
+    }
     return e;
 }
 
