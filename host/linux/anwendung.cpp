@@ -10,6 +10,7 @@
 
 #include "hauptfenster.hpp"
 #include "host.hpp"
+#include "neustart.hpp"
 #include "protokoll.hpp"
 #include "startadressen_option.hpp"
 #include "version.hpp"
@@ -65,6 +66,8 @@ int startfehler(const std::string& grund) {
 }  // namespace
 
 int anwendungAusfuehren(int argc, char** argv) {
+    // After an update's restart the replaced image's web processes are still our children.
+    kinderDesAltenProgrammsAbholen();
     bool automation = automationVerlangt(argc, argv);
     if (!anzeigeOeffnen(argc, argv)) return startfehler("keine X11-Anzeige erreichbar (DISPLAY)");
     Start start;
