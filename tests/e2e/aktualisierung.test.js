@@ -213,7 +213,7 @@ test('Selbstaktualisierung: Fehler lassen die Datei unberührt, dann kommt die n
     // The old image's web and network processes end with their sockets and are reaped, not left
     // behind as zombies of the new one.
     assert.equal(readlinkSync(`/proc/${programm}/exe`), installiert, 'restarted in place');
-    await sitzung.warten(() => alteKinder.every((pid) => !existsSync(`/proc/${pid}`)),
+    await sitzung.warten(async () => alteKinder.every((pid) => !existsSync(`/proc/${pid}`)),
       { was: `das Ende der alten Kindprozesse ${alteKinder.join(', ')}` });
 
     await drucker.setzeZustand('bereit');
