@@ -8,6 +8,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "aktualisierung_modul.hpp"
 #include "hauptfenster.hpp"
 #include "host.hpp"
 #include "neustart.hpp"
@@ -90,6 +91,11 @@ int anwendungAusfuehren(int argc, char** argv) {
     g_signal_connect(anwendung, "startup", G_CALLBACK(startHaken), &start);
     g_signal_connect(anwendung, "activate", G_CALLBACK(aktivieren), &start);
     int status = g_application_run(G_APPLICATION(anwendung), argc, argv);
+    // An update's restart has taken the quit path above; the new image starts in this process.
+    if (auto fehler = neustartNachDemBeenden()) {
+        protokollZeile(*fehler);
+        status = 1;
+    }
     g_object_unref(anwendung);
     if (!start.fehler.empty()) return startfehler(start.fehler);
     // The alarm and watchdog threads end with the process; nothing else needs tearing down.

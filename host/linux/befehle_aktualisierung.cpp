@@ -1,5 +1,10 @@
+#include <unistd.h>
+
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -23,6 +28,7 @@ struct Modul {
     std::unique_ptr<Aktualisierer> aktualisierer;
     std::filesystem::path programm;
     std::vector<std::string> argumente;
+    bool neustartVorgemerkt = false;
 };
 
 // Lives until the process ends or is replaced.
@@ -55,7 +61,8 @@ Aktualisierungseinstellungen einstellungen(bool automation, std::optional<std::s
 
 }  // namespace
 
-void aktualisierungBefehleEintragen(Befehlsregister& befehle, int argc, char** argv, bool automation) {
+void aktualisierungBefehleEintragen(Befehlsregister& befehle, int argc, char** argv, bool automation,
+                                    const std::function<void()>& beenden) {
     modul.programm = eigenerProgrammpfad().value_or(std::filesystem::path());
     modul.argumente.assign(argv, argv + argc);
     std::optional<std::string> zertifikate;
@@ -71,11 +78,22 @@ void aktualisierungBefehleEintragen(Befehlsregister& befehle, int argc, char** a
          {{"version", Argtyp::Text}},
          Faden::Arbeiter,
          [](const Argumente& a) -> Antwort { return modul.aktualisierer->installieren(a.text("version")); }});
-    befehle.eintragen({"neu_starten", {}, Faden::Hauptschleife, [](const Argumente&) -> Antwort {
+    befehle.eintragen({"neu_starten", {}, Faden::Hauptschleife, [beenden](const Argumente&) -> Antwort {
                            if (modul.programm.empty())
                                return Fehler{"Neustart fehlgeschlagen: Programmpfad unbekannt"};
-                           return Fehler{neuStarten(modul.programm, modul.argumente).fehler()};
+                           // What can be checked before the quit is checked now, while the page
+                           // can still show it; the quit itself cannot be taken back.
+                           if (::access(modul.programm.c_str(), X_OK) != 0)
+                               return Fehler{std::string("Neustart fehlgeschlagen: ") + std::strerror(errno)};
+                           modul.neustartVorgemerkt = true;
+                           beenden();
+                           return Json(nullptr);
                        }});
+}
+
+std::optional<std::string> neustartNachDemBeenden() {
+    if (!modul.neustartVorgemerkt) return std::nullopt;
+    return neuStarten(modul.programm, modul.argumente).fehler();
 }
 
 }  // namespace kellvio::linux

@@ -22,7 +22,8 @@ void Host::befehleEintragen(const Aufruf& aufruf) {
     logoBefehleEintragen(befehle_);
     kasseBefehleEintragen(befehle_, uebergaben_);
     autostartBefehleEintragen(befehle_);
-    aktualisierungBefehleEintragen(befehle_, aufruf.argc, aufruf.argv, fensterOptionen_.automation);
+    aktualisierungBefehleEintragen(befehle_, aufruf.argc, aufruf.argv, fensterOptionen_.automation,
+                                   [this] { beenden(GTK_APPLICATION(g_application_get_default())); });
 }
 
 }  // namespace kellvio::linux

@@ -46,7 +46,7 @@ public:
 
     // The quit path: the alarm falls silent and a raised volume is put back, documents being
     // handed to a printer get a moment to arrive whole, then the loop ends. SIGTERM (logout,
-    // shutdown, a service manager) takes the same path.
+    // shutdown, a service manager) and the restart after an update take the same path.
     void beenden(GtkApplication* anwendung);
 
 private:
