@@ -3,7 +3,8 @@
 # archive apt already uses, cached as a tarball under build-installation/ (ignored by git; delete
 # it to start afresh), unpacked anew for each run. Inside it (chroot): the .deb installed with
 # apt-get, every library of the program found (ldd), the program started under a private Xvfb of
-# this machine until its window shows, and apt-get remove taking it away again. The program runs
+# this machine (with a session bus of its own) until its window shows, and apt-get remove taking
+# it away again. The program runs
 # in a network namespace of its own (loopback only); only apt reaches the archive.
 #
 #   tests/paket/installation.sh PAKET.deb
@@ -43,9 +44,10 @@ fi
 
 arbeit=$(mktemp -d)
 root="$arbeit/wurzel"
-xvfb_pid=""
+xvfb_pid="" bus_pid=""
 aufraeumen() {
     [ -z "$xvfb_pid" ] || kill "$xvfb_pid" 2>/dev/null || true
+    [ -z "$bus_pid" ] || kill "$bus_pid" 2>/dev/null || true
     for m in tmp/.X11-unix dev proc; do umount -l "$root/$m" 2>/dev/null || true; done
     rm -rf "$arbeit"
 }
@@ -77,15 +79,16 @@ echo "-- unter Xvfb bis zum Fenster"
 # The X server and the session bus run outside; the chroot sees their sockets in its /tmp.
 mkdir -p "$root/tmp/.X11-unix"
 mount --bind /tmp/.X11-unix "$root/tmp/.X11-unix"
+# Xvfb writes its display number into the pipe once it accepts clients.
+mkfifo "$arbeit/anzeige"
 Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$arbeit/anzeige" 2>/dev/null &
 xvfb_pid=$!
 anzeige=""
-# Xvfb writes its display number once it accepts clients.
-exec 4<"$arbeit/anzeige"
-read -r -t 30 anzeige <&4 || fehler "Xvfb startet nicht"
-exec 4<&-
+read -r -t 30 anzeige <"$arbeit/anzeige" || fehler "Xvfb startet nicht"
+# A session bus of its own (the package does not bring one), its socket in the chroot's /tmp.
+bus_pid=$(dbus-daemon --session --address="unix:path=$root/tmp/bus" --fork --print-pid)
 unshare --net chroot "$root" env DISPLAY=":$anzeige" HOME=/tmp XDG_RUNTIME_DIR=/tmp \
-    dbus-run-session -- /usr/bin/kellvio >"$arbeit/programm.log" 2>&1 &
+    DBUS_SESSION_BUS_ADDRESS=unix:path=/tmp/bus /usr/bin/kellvio >"$arbeit/programm.log" 2>&1 &
 programm=$!
 if ! DISPLAY=":$anzeige" timeout 90 xdotool search --sync --onlyvisible --name '^kellvio$' >/dev/null; then
     cat "$arbeit/programm.log"
