@@ -42,3 +42,7 @@ endfunction()
 mingw_bibliothek(PkgConfig::SODIUM libsodium)
 mingw_bibliothek(CURL::libcurl libcurl)
 mingw_bibliothek(PkgConfig::WEBP libwebp)
+# The prefix scripts/mingw-bibliotheken builds today has no libwebpdemux (animated WebP logos).
+if(EXISTS ${KELLVIO_MINGW_PREFIX}/lib/pkgconfig/libwebpdemux.pc)
+  mingw_bibliothek(PkgConfig::WEBPDEMUX libwebpdemux)
+endif()

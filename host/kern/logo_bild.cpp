@@ -8,6 +8,8 @@
 #include <memory>
 #include <string_view>
 
+#include "logo_webp_animation.hpp"
+
 namespace kellvio {
 
 namespace {
@@ -62,10 +64,14 @@ Ergebnis<Bild> stbDekodieren(std::span<const std::uint8_t> daten) {
 }
 
 Ergebnis<Bild> webpDekodieren(std::span<const std::uint8_t> daten) {
+    WebPBitstreamFeatures merkmale;
+    if (WebPGetFeatures(daten.data(), daten.size(), &merkmale) != VP8_STATUS_OK) return kNichtUnterstuetzt;
+    // For an animation these are the canvas's sides, which its decoder allocates at once.
+    if (auto tragbar = masseTragbar(merkmale.width, merkmale.height); !tragbar)
+        return Fehler{tragbar.fehler()};
+    if (merkmale.has_animation != 0) return webpAnimationDekodieren(daten);
     int breite = 0;
     int hoehe = 0;
-    if (WebPGetInfo(daten.data(), daten.size(), &breite, &hoehe) == 0) return kNichtUnterstuetzt;
-    if (auto tragbar = masseTragbar(breite, hoehe); !tragbar) return Fehler{tragbar.fehler()};
     std::unique_ptr<std::uint8_t, decltype(&WebPFree)> pixel(
         WebPDecodeRGBA(daten.data(), daten.size(), &breite, &hoehe), &WebPFree);
     if (!pixel) return kNichtUnterstuetzt;

@@ -107,9 +107,32 @@ bool schluesselSicher(std::string_view schluessel) {
     });
 }
 
-template <class T>
-bool setzen(CURL* c, CURLoption option, T wert) {
-    return curl_easy_setopt(c, option, wert) == CURLE_OK;
+// "." and ".." as a whole segment, also written with %2E as a server may decode it first.
+bool punktsegment(std::string_view segment) {
+    std::string klar;
+    for (std::size_t i = 0; i < segment.size(); ++i) {
+        if (segment[i] == '%' && i + 2 < segment.size() && segment[i + 1] == '2' &&
+            (segment[i + 2] == 'e' || segment[i + 2] == 'E')) {
+            klar.push_back('.');
+            i += 2;
+        } else {
+            klar.push_back(segment[i]);
+        }
+    }
+    return klar == "." || klar == "..";
+}
+
+// The path goes out exactly as given (CURLOPT_PATH_AS_IS), so a dot segment would reach the
+// register and could walk the request out of "/tresilo/" there; such paths are refused.
+bool ohnePunktsegmente(std::string_view pfad) {
+    pfad = pfad.substr(0, pfad.find_first_of("?#"));
+    std::size_t anfang = 1;
+    while (anfang <= pfad.size()) {
+        const std::size_t ende = std::min(pfad.find('/', anfang), pfad.size());
+        if (punktsegment(pfad.substr(anfang, ende - anfang))) return false;
+        anfang = ende + 1;
+    }
+    return true;
 }
 
 }  // namespace
@@ -119,7 +142,7 @@ std::optional<Fehler> tresiloPruefen(std::string_view adresse, std::string_view 
         !std::all_of(adresse.begin(), adresse.end(), adresszeichen)) {
         return Fehler{std::string(kTresiloUngueltigeAdresse)};
     }
-    if (pfad.size() < 9 || pfad.substr(0, 9) != "/tresilo/")
+    if (pfad.size() < 9 || pfad.substr(0, 9) != "/tresilo/" || !ohnePunktsegmente(pfad))
         return Fehler{std::string(kTresiloUngueltigerPfad)};
     return std::nullopt;
 }
@@ -147,27 +170,37 @@ Ergebnis<TresiloAntwort> tresiloAnfrage(const TresiloAnfrage& anfrage, const Tre
     if (anfrage.schluessel) ok = ok && kopfAnhaengen(koepfe, "Authorization: Bearer " + *anfrage.schluessel);
     if (!ok) return Fehler{curl_easy_strerror(CURLE_OUT_OF_MEMORY)};
 
-    ok = setzen(c, CURLOPT_ERRORBUFFER, fehlerpuffer.data()) && setzen(c, CURLOPT_URL, url.c_str()) &&
-         setzen(c, CURLOPT_PROTOCOLS_STR, "http") && setzen(c, CURLOPT_REDIR_PROTOCOLS_STR, "http") &&
-         setzen(c, CURLOPT_FOLLOWLOCATION, 0L) &&
-         // Sent as given: dot segments must not walk the request out of "/tresilo/".
-         setzen(c, CURLOPT_PATH_AS_IS, 1L) &&
-         // "" switches every proxy off, including http_proxy/ALL_PROXY from the environment.
-         setzen(c, CURLOPT_PROXY, "") && setzen(c, CURLOPT_NOPROXY, "*") && setzen(c, CURLOPT_NOSIGNAL, 1L) &&
-         setzen(c, CURLOPT_VERBOSE, 0L) && setzen(c, CURLOPT_FORBID_REUSE, 1L) &&
-         setzen(c, CURLOPT_FRESH_CONNECT, 1L) &&
-         setzen(c, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(fristen.verbinden.count())) &&
-         setzen(c, CURLOPT_HTTPHEADER, koepfe.get()) && setzen(c, CURLOPT_HEADERFUNCTION, kopfzeile) &&
-         setzen(c, CURLOPT_HEADERDATA, &verlauf) && setzen(c, CURLOPT_WRITEFUNCTION, inhaltSchreiben) &&
-         setzen(c, CURLOPT_WRITEDATA, &verlauf) && setzen(c, CURLOPT_XFERINFOFUNCTION, fortschritt) &&
-         setzen(c, CURLOPT_XFERINFODATA, &verlauf) && setzen(c, CURLOPT_NOPROGRESS, 0L);
-    if (ok && anfrage.inhalt) {
-        ok = setzen(c, CURLOPT_POST, 1L) && setzen(c, CURLOPT_POSTFIELDS, anfrage.inhalt->data()) &&
-             setzen(c, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(anfrage.inhalt->size()));
+    CurlOptionen optionen(c);
+    optionen.setzen(CURLOPT_ERRORBUFFER, fehlerpuffer.data())
+        .setzen(CURLOPT_URL, url.c_str())
+        .setzen(CURLOPT_PROTOCOLS_STR, "http")
+        .setzen(CURLOPT_REDIR_PROTOCOLS_STR, "http")
+        .setzen(CURLOPT_FOLLOWLOCATION, 0L)
+        // Sent exactly as given (tresiloPruefen refused dot segments): curl would otherwise
+        // resolve them itself and send a path other than the one asked for.
+        .setzen(CURLOPT_PATH_AS_IS, 1L)
+        // "" switches every proxy off, including http_proxy/ALL_PROXY from the environment.
+        .setzen(CURLOPT_PROXY, "")
+        .setzen(CURLOPT_NOPROXY, "*")
+        .setzen(CURLOPT_NOSIGNAL, 1L)
+        .setzen(CURLOPT_VERBOSE, 0L)
+        .setzen(CURLOPT_FORBID_REUSE, 1L)
+        .setzen(CURLOPT_FRESH_CONNECT, 1L)
+        .setzen(CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(fristen.verbinden.count()))
+        .setzen(CURLOPT_HTTPHEADER, koepfe.get())
+        .setzen(CURLOPT_HEADERFUNCTION, kopfzeile)
+        .setzen(CURLOPT_HEADERDATA, &verlauf)
+        .setzen(CURLOPT_WRITEFUNCTION, inhaltSchreiben)
+        .setzen(CURLOPT_WRITEDATA, &verlauf)
+        .setzen(CURLOPT_XFERINFOFUNCTION, fortschritt)
+        .setzen(CURLOPT_XFERINFODATA, &verlauf)
+        .setzen(CURLOPT_NOPROGRESS, 0L);
+    if (anfrage.inhalt) {
+        optionen.setzen(CURLOPT_POST, 1L)
+            .setzen(CURLOPT_POSTFIELDS, anfrage.inhalt->data())
+            .setzen(CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(anfrage.inhalt->size()));
     }
-    if (!ok)
-        return Fehler{fehlerpuffer[0] != '\0' ? std::string(fehlerpuffer.data())
-                                              : "HTTP-Client nicht bereit"};
+    if (!optionen.ok()) return Fehler{std::string(kTresiloFehlgeschlagen) + optionen.beschreibung()};
 
     const CURLcode code = curl_easy_perform(c);
     long status = 0;

@@ -64,25 +64,33 @@ size_t inDeskriptor(char* daten, size_t groesse, size_t anzahl, void* ziel) {
     return groesse * anzahl;
 }
 
-Handle oeffnen(const std::string& adresse, const std::optional<std::string>& zertifikate) {
-    if (!curlBereit()) return nullptr;
+const char* const keinHandle = "Die Verbindung zum Update-Server konnte nicht vorbereitet werden";
+
+Fehler nichtVorbereitet(const CurlOptionen& optionen) {
+    return Fehler{std::string(keinHandle) + ": " + optionen.beschreibung()};
+}
+
+// Every option is checked: a libcurl that refused "https only" must not fetch the update anyway.
+Ergebnis<Handle> oeffnen(const std::string& adresse, const std::optional<std::string>& zertifikate) {
+    if (!curlBereit()) return Fehler{keinHandle};
     Handle handle(curl_easy_init());
-    if (!handle) return nullptr;
-    CURL* h = handle.get();
-    curl_easy_setopt(h, CURLOPT_URL, adresse.c_str());
-    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "https");
-    curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "https");
-    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(h, CURLOPT_MAXREDIRS, 5L);
-    curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
-    curl_easy_setopt(h, CURLOPT_FAILONERROR, 1L);
-    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, verbindungsfrist);
-    curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, mindestrate);
-    curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, stillstandsfrist);
-    curl_easy_setopt(h, CURLOPT_USERAGENT, "kellvio-Aktualisierung");
-    if (zertifikate) curl_easy_setopt(h, CURLOPT_CAINFO, zertifikate->c_str());
+    if (!handle) return Fehler{keinHandle};
+    CurlOptionen optionen(handle.get());
+    optionen.setzen(CURLOPT_URL, adresse.c_str())
+        .setzen(CURLOPT_PROTOCOLS_STR, "https")
+        .setzen(CURLOPT_REDIR_PROTOCOLS_STR, "https")
+        .setzen(CURLOPT_FOLLOWLOCATION, 1L)
+        .setzen(CURLOPT_MAXREDIRS, 5L)
+        .setzen(CURLOPT_SSL_VERIFYPEER, 1L)
+        .setzen(CURLOPT_SSL_VERIFYHOST, 2L)
+        .setzen(CURLOPT_FAILONERROR, 1L)
+        .setzen(CURLOPT_NOSIGNAL, 1L)
+        .setzen(CURLOPT_CONNECTTIMEOUT, verbindungsfrist)
+        .setzen(CURLOPT_LOW_SPEED_LIMIT, mindestrate)
+        .setzen(CURLOPT_LOW_SPEED_TIME, stillstandsfrist)
+        .setzen(CURLOPT_USERAGENT, "kellvio-Aktualisierung");
+    if (zertifikate) optionen.setzen(CURLOPT_CAINFO, zertifikate->c_str());
+    if (!optionen.ok()) return nichtVorbereitet(optionen);
     return handle;
 }
 
@@ -100,36 +108,38 @@ Status auswerten(CURL* handle, CURLcode code) {
 
 Status ausfuehren(CURL* handle) { return auswerten(handle, curl_easy_perform(handle)); }
 
-const char* const keinHandle = "Die Verbindung zum Update-Server konnte nicht vorbereitet werden";
-
 }  // namespace
 
 CurlAbrufer::CurlAbrufer(std::optional<std::string> zertifikate) : zertifikate_(std::move(zertifikate)) {}
 
 Ergebnis<std::string> CurlAbrufer::text(const std::string& adresse) {
-    Handle handle = oeffnen(adresse, zertifikate_);
-    if (!handle) return Fehler{keinHandle};
+    auto handle = oeffnen(adresse, zertifikate_);
+    if (!handle) return Fehler{handle.fehler()};
     Textziel ziel;
-    curl_easy_setopt(handle.get(), CURLOPT_TIMEOUT, manifestfrist);
-    curl_easy_setopt(handle.get(), CURLOPT_WRITEFUNCTION, inText);
-    curl_easy_setopt(handle.get(), CURLOPT_WRITEDATA, &ziel);
-    auto status = ausfuehren(handle.get());
+    CurlOptionen optionen(handle.wert().get());
+    optionen.setzen(CURLOPT_TIMEOUT, manifestfrist)
+        .setzen(CURLOPT_WRITEFUNCTION, inText)
+        .setzen(CURLOPT_WRITEDATA, &ziel);
+    if (!optionen.ok()) return nichtVorbereitet(optionen);
+    auto status = ausfuehren(handle.wert().get());
     if (ziel.zuGross) return Fehler{"Das Update-Manifest ist zu groß"};
     if (!status) return Fehler{status.fehler()};
     return std::move(ziel.text);
 }
 
 Status CurlAbrufer::inDatei(const std::string& adresse, int dateideskriptor, const Downloadgrenzen& grenzen) {
-    Handle handle = oeffnen(adresse, zertifikate_);
-    if (!handle) return Fehler{keinHandle};
+    auto handle = oeffnen(adresse, zertifikate_);
+    if (!handle) return Fehler{handle.fehler()};
     Dateiziel ziel{dateideskriptor, 0, grenzen.hoechstBytes};
-    curl_easy_setopt(handle.get(), CURLOPT_WRITEFUNCTION, inDeskriptor);
-    curl_easy_setopt(handle.get(), CURLOPT_WRITEDATA, &ziel);
+    CurlOptionen optionen(handle.wert().get());
     // An announced length beyond the limit is refused before the first byte.
-    curl_easy_setopt(handle.get(), CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(grenzen.hoechstBytes));
-    curl_easy_setopt(handle.get(), CURLOPT_TIMEOUT_MS, static_cast<long>(grenzen.frist.count()));
+    optionen.setzen(CURLOPT_WRITEFUNCTION, inDeskriptor)
+        .setzen(CURLOPT_WRITEDATA, &ziel)
+        .setzen(CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(grenzen.hoechstBytes))
+        .setzen(CURLOPT_TIMEOUT_MS, static_cast<long>(grenzen.frist.count()));
+    if (!optionen.ok()) return nichtVorbereitet(optionen);
     const auto beginn = std::chrono::steady_clock::now();
-    const CURLcode code = curl_easy_perform(handle.get());
+    const CURLcode code = curl_easy_perform(handle.wert().get());
     if (ziel.zuGross || code == CURLE_FILESIZE_EXCEEDED) {
         return Fehler{"Der Download wurde abgebrochen: größer als erlaubt (" +
                       std::to_string((grenzen.hoechstBytes + 999999) / 1000000) + " MB)"};
@@ -138,7 +148,7 @@ Status CurlAbrufer::inDatei(const std::string& adresse, int dateideskriptor, con
         return Fehler{"Der Download wurde abgebrochen: dauerte länger als erlaubt (" +
                       std::to_string((grenzen.frist.count() + 999) / 1000) + " s)"};
     }
-    return auswerten(handle.get(), code);
+    return auswerten(handle.wert().get(), code);
 }
 
 }  // namespace kellvio::linux

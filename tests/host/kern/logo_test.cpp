@@ -1,8 +1,4 @@
 #include <gtest/gtest.h>
-#include <webp/encode.h>
-
-#define STB_IMAGE_WRITE_IMPLEMENTATION
-#include <stb_image_write.h>
 
 #include <array>
 #include <bit>
@@ -16,6 +12,7 @@
 #include "arbeiterpool.hpp"
 #include "base64.hpp"
 #include "befehle.hpp"
+#include "bildproben.hpp"
 #include "http_testserver.hpp"
 #include "logo.hpp"
 #include "logo_befehle.hpp"
@@ -39,56 +36,13 @@ const std::string kNichtGeladen = "Logo konnte nicht geladen werden.";
 
 // --- fixtures ------------------------------------------------------------------------------------
 
-Bild einfarbig(std::uint32_t breite, std::uint32_t hoehe, std::array<std::uint8_t, 4> rgba) {
-    Bild bild{breite, hoehe, {}};
-    for (std::uint64_t i = 0; i < std::uint64_t{breite} * hoehe; ++i)
-        bild.rgba.insert(bild.rgba.end(), rgba.begin(), rgba.end());
-    return bild;
-}
-
-void anhaengen(void* ziel, void* daten, int laenge) {
-    auto* bytes = static_cast<std::uint8_t*>(daten);
-    static_cast<std::string*>(ziel)->append(bytes, bytes + laenge);
-}
-
-std::string alsPng(const Bild& bild) {
-    std::string datei;
-    stbi_write_png_to_func(&anhaengen, &datei, static_cast<int>(bild.breite), static_cast<int>(bild.hoehe), 4,
-                           bild.rgba.data(), static_cast<int>(bild.breite * 4));
-    return datei;
-}
-
-std::string alsJpeg(const Bild& bild) {
-    std::string datei;
-    stbi_write_jpg_to_func(&anhaengen, &datei, static_cast<int>(bild.breite), static_cast<int>(bild.hoehe), 4,
-                           bild.rgba.data(), 90);
-    return datei;
-}
-
-std::string alsWebp(const Bild& bild) {
-    std::uint8_t* roh = nullptr;
-    const std::size_t laenge =
-        WebPEncodeLosslessRGBA(bild.rgba.data(), static_cast<int>(bild.breite), static_cast<int>(bild.hoehe),
-                               static_cast<int>(bild.breite * 4), &roh);
-    std::unique_ptr<std::uint8_t, decltype(&WebPFree)> daten(roh, &WebPFree);
-    return {reinterpret_cast<const char*>(daten.get()), laenge};
-}
-
-// The smallest transparent GIF, as it is found all over the web.
-std::string transparentesGif() {
-    auto bytes = base64Dekodieren("R0lGODlhAQABAIAAAAAAAP///yH5BAEAAAAALAAAAAABAAEAAAIBRAA7");
-    return {bytes->begin(), bytes->end()};
-}
-
-// A PNG header that declares a size but carries no image data.
-std::string pngKopf(std::uint32_t breite, std::uint32_t hoehe) {
-    std::string png = alsPng(einfarbig(1, 1, {0, 0, 0, 255}));
-    for (int i = 0; i < 4; ++i) {
-        png[16 + i] = static_cast<char>(breite >> (24 - 8 * i));
-        png[20 + i] = static_cast<char>(hoehe >> (24 - 8 * i));
-    }
-    return png;
-}
+using test::alsJpeg;
+using test::alsPng;
+using test::alsWebp;
+using test::animiertesWebp;
+using test::einfarbig;
+using test::pngKopf;
+using test::transparentesGif;
 
 std::string datei(const std::string& name) {
     std::ifstream ein(std::filesystem::path(KELLVIO_TESTDATEN) / name, std::ios::binary);
@@ -231,6 +185,36 @@ INSTANTIATE_TEST_SUITE_P(
                       Formatfall{"gif", transparentesGif(), 1, 1},
                       Formatfall{"webp", alsWebp(einfarbig(16, 8, {9, 9, 9, 128})), 16, 8}),
     [](const auto& info) { return std::string(info.param.fall); });
+
+std::array<std::uint8_t, 4> pixel(const Bild& bild, std::uint32_t x, std::uint32_t y) {
+    const auto* p = bild.rgba.data() + (std::size_t{y} * bild.breite + x) * 4;
+    return {p[0], p[1], p[2], p[3]};
+}
+
+// The first frame, on its canvas: smaller than the canvas and placed off its corner, so a
+// decoder that took the frame alone, or a later frame, shows in the pixels.
+TEST(AnimiertesWebp, druecktSeinErstesBildAufDerLeinwand) {
+    const std::array<std::uint8_t, 4> rot{200, 0, 0, 255};
+    const std::string datei =
+        animiertesWebp(16, 8, {{einfarbig(8, 4, rot), 4, 2}, {einfarbig(16, 8, {0, 0, 200, 255}), 0, 0}});
+
+    auto bild = bildDekodieren({reinterpret_cast<const std::uint8_t*>(datei.data()), datei.size()});
+
+    ASSERT_TRUE(bild.ok()) << bild.fehler();
+    ASSERT_EQ(bild.wert().breite, 16U);
+    ASSERT_EQ(bild.wert().hoehe, 8U);
+    EXPECT_EQ(pixel(bild.wert(), 4, 2), rot);
+    EXPECT_EQ(pixel(bild.wert(), 11, 5), rot);
+    EXPECT_EQ(pixel(bild.wert(), 0, 0)[3], 0) << "outside the first frame the canvas stays transparent";
+    EXPECT_EQ(pixel(bild.wert(), 12, 6)[3], 0);
+}
+
+TEST(AnimiertesWebp, mitRiesigerLeinwandWirdAbgelehntBevorEtwasAngelegtWird) {
+    const std::string datei = animiertesWebp(60000, 60000, {{einfarbig(2, 2, {1, 2, 3, 255}), 0, 0}});
+    auto bild = bildDekodieren({reinterpret_cast<const std::uint8_t*>(datei.data()), datei.size()});
+    ASSERT_FALSE(bild.ok());
+    EXPECT_EQ(bild.fehler(), "Logo-Bild ist zu groß (höchstens 8192 Pixel je Seite und 16 Megapixel).");
+}
 
 struct Schlechtfall {
     const char* fall;

@@ -1,3 +1,4 @@
+#include <curl/curl.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -112,10 +113,34 @@ TEST(Tresilo, einSchluesselMitZeilenumbruchSchmuggeltKeineKoepfe) {
     EXPECT_EQ(kasse.verbindungen(), 0);
 }
 
-TEST(Tresilo, punktsegmentePunkteFuehrenNichtAusTresiloHeraus) {
+// The path goes out literally, so a dot segment would reach the register, which may resolve it
+// and leave "/tresilo/"; written with %2E it may be decoded first.
+TEST(Tresilo, punktsegmenteWerdenAbgelehntBevorDieKasseEtwasSieht) {
     HttpTestkasse kasse(kJsonOk);
-    ASSERT_TRUE(tresiloAnfrage({kasse.adresse(), "/tresilo/../admin", std::nullopt, std::nullopt}).ok());
-    EXPECT_EQ(kasse.anfragen().at(0).rfind("GET /tresilo/../admin HTTP/1.1\r\n", 0), 0U);
+    for (const char* pfad :
+         {"/tresilo/../admin", "/tresilo/./v1/info", "/tresilo/v1/../../admin", "/tresilo/..",
+          "/tresilo/v1/.", "/tresilo/%2e%2E/admin", "/tresilo/.%2e", "/tresilo/v1/..?x=1"}) {
+        EXPECT_EQ(tresiloAnfrage({kasse.adresse(), pfad, std::nullopt, std::nullopt}).fehler(),
+                  kTresiloUngueltigerPfad)
+            << pfad;
+    }
+    EXPECT_EQ(kasse.verbindungen(), 0);
+    for (const char* pfad : {"/tresilo/v1/a..b", "/tresilo/.versteckt", "/tresilo/...",
+                             "/tresilo/v1/info?nach=../x", "/tresilo/v1//info", "/tresilo/%2e%2e%2e"}) {
+        EXPECT_FALSE(tresiloPruefen("kasse", pfad).has_value()) << pfad;
+    }
+}
+
+// Beyond curl's limit for a text option (8,000,000 characters) CURLOPT_URL is refused: the
+// request must not go out, and the message is curl's own.
+TEST(Tresilo, eineOptionDieCurlAblehntScheitertMitCurlsBeschreibung) {
+    HttpTestkasse kasse(kJsonOk);
+    const std::string pfad = "/tresilo/" + std::string(8'000'000, 'a');
+    auto antwort = tresiloAnfrage({kasse.adresse(), pfad, std::nullopt, std::nullopt});
+    ASSERT_FALSE(antwort.ok());
+    EXPECT_EQ(antwort.fehler(),
+              std::string(kTresiloFehlgeschlagen) + curl_easy_strerror(CURLE_BAD_FUNCTION_ARGUMENT));
+    EXPECT_EQ(kasse.verbindungen(), 0);
 }
 
 TEST(Tresilo, jederStatusIstErfolgUndDerInhaltKommtUnveraendert) {
