@@ -15,6 +15,7 @@
 #include <unistd.h>
 #endif
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <system_error>
@@ -24,6 +25,9 @@
 namespace kellvio {
 
 namespace {
+
+// Names of temporary downloads beside the program; leftovers are found by it at the next start.
+constexpr std::string_view zwischenPraefix = ".kellvio-update-";
 
 std::string systemfehler(const std::string& was) { return was + ": " + std::strerror(errno); }
 
@@ -47,7 +51,7 @@ int zwischendateiAnlegen(const std::filesystem::path& ordner, std::filesystem::p
     static constexpr char kZeichen[] = "abcdefghijklmnopqrstuvwxyz0123456789";
     std::random_device zufall;
     for (int versuch = 0; versuch < 100; ++versuch) {
-        std::string name = ".kellvio-update-";
+        std::string name(zwischenPraefix);
         for (int i = 0; i < 8; ++i) name += kZeichen[zufall() % (sizeof kZeichen - 1)];
         pfad = ordner / name;
         int deskriptor = -1;
@@ -91,7 +95,7 @@ Status ersetzen(const std::filesystem::path& neu, const std::filesystem::path& p
 #else
 
 int zwischendateiAnlegen(const std::filesystem::path& ordner, std::filesystem::path& pfad) {
-    std::string muster = (ordner / ".kellvio-update-XXXXXX").string();
+    std::string muster = (ordner / (std::string(zwischenPraefix) + "XXXXXX")).string();
     const int deskriptor = ::mkostemp(muster.data(), O_CLOEXEC);
     pfad = muster;
     return deskriptor;
@@ -176,6 +180,7 @@ Ergebnis<std::optional<Angebot>> manifestLesen(std::string_view text, std::strin
         return Fehler{"Das Update-Manifest hat keinen Eintrag für " + std::string(plattform)};
     }
     Angebot angebot{version,
+                    std::string(plattform),
                     std::string(laufendeVersion),
                     textFeld(manifest, "pub_date"),
                     textFeld(manifest, "notes"),
@@ -214,8 +219,17 @@ Json angebotJson(const Angebot& angebot) {
                 {"rawJson", angebot.eintrag}};
 }
 
+std::string vertrauenswuerdigerKommentar(const Angebot& angebot) {
+    return "kellvio " + angebot.version + " " + angebot.plattform;
+}
+
+Downloadgrenzen downloadgrenzen(std::uint64_t programmgroesse) {
+    constexpr std::uint64_t mindestens = std::uint64_t{64} << 20;
+    return {std::max(programmgroesse * 4, mindestens), std::chrono::minutes(15)};
+}
+
 Status installieren(Abrufer& abrufer, const MinisignSchluessel& schluessel, const Angebot& angebot,
-                    const std::filesystem::path& programm) {
+                    const std::filesystem::path& programm, const Downloadgrenzen& grenzen) {
     if (programm.empty()) return Fehler{"Der Pfad des Programms ist unbekannt"};
     auto ordner = programm.parent_path();
 #ifndef _WIN32
@@ -225,16 +239,46 @@ Status installieren(Abrufer& abrufer, const MinisignSchluessel& schluessel, cons
 #endif
     auto signatur = minisignSignaturLesen(angebot.signatur);
     if (!signatur) return Fehler{signatur.fehler()};
+    // Refused before the download; that the comment is really the maker's is shown by the
+    // signature check after it.
+    const std::string erwartet = vertrauenswuerdigerKommentar(angebot);
+    if (const std::string& kommentar = signatur.wert().vertrauenswuerdig; kommentar != erwartet) {
+        const bool lesbar =
+            kommentar.size() <= 80 &&
+            std::all_of(kommentar.begin(), kommentar.end(), [](char c) { return c >= ' ' && c <= '~'; });
+        return Fehler{"Die Signatur gehört nicht zu diesem Update (signiert ist " +
+                      (lesbar ? "„" + kommentar + "“" : std::string("ein anderer Kommentar")) +
+                      ", erwartet „" + erwartet + "“)"};
+    }
 
     Zwischendatei datei(ordner);
     if (datei.deskriptor() < 0) {
         if (ohneSchreibrecht(errno)) return schreibgeschuetzt(ordner);
         return Fehler{systemfehler("Zwischendatei in " + ordner.string())};
     }
-    if (auto geladen = abrufer.inDatei(angebot.adresse, datei.deskriptor()); !geladen) return geladen;
+    if (auto geladen = abrufer.inDatei(angebot.adresse, datei.deskriptor(), grenzen); !geladen)
+        return geladen;
     if (auto geprueft = minisignPruefen(schluessel, signatur.wert(), datei.pfad()); !geprueft)
         return geprueft;
     return datei.uebernehmen(programm);
+}
+
+void zwischendateienEntfernen(const std::filesystem::path& programm) {
+    std::error_code fehler;
+    for (std::filesystem::directory_iterator eintrag(programm.parent_path(), fehler), ende;
+         !fehler && eintrag != ende; eintrag.increment(fehler)) {
+        const std::string name = eintrag->path().filename().string();
+        if (name.starts_with(zwischenPraefix) && eintrag->is_regular_file(fehler)) {
+            std::error_code egal;  // one that cannot go now is tried again at the next start
+            std::filesystem::remove(eintrag->path(), egal);
+        }
+    }
+}
+
+Aktualisierer::Aktualisierer(Aktualisierungseinstellungen einstellungen, Abrufer& abrufer,
+                             std::filesystem::path programm)
+    : einstellungen_(std::move(einstellungen)), abrufer_(abrufer), programm_(std::move(programm)) {
+    if (!einstellungen_.manifestAdresse.empty() && !programm_.empty()) zwischendateienEntfernen(programm_);
 }
 
 Antwort Aktualisierer::pruefen() {
@@ -261,7 +305,11 @@ Antwort Aktualisierer::installieren(const std::string& version) {
         laeuft_ = true;
         angebot = *angebot_;
     }
-    auto ergebnis = kellvio::installieren(abrufer_, schluessel.wert(), angebot, programm_);
+    std::error_code egal;
+    const auto groesse = std::filesystem::file_size(programm_, egal);
+    const Downloadgrenzen grenzen =
+        einstellungen_.grenzen.value_or(downloadgrenzen(egal ? 0 : static_cast<std::uint64_t>(groesse)));
+    auto ergebnis = kellvio::installieren(abrufer_, schluessel.wert(), angebot, programm_, grenzen);
     std::lock_guard lock(sperre_);
     laeuft_ = false;
     if (!ergebnis) return Fehler{ergebnis.fehler()};

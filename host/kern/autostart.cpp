@@ -98,7 +98,10 @@ std::string autostartEintrag(const std::filesystem::path& programm, const std::s
     return std::string("[Desktop Entry]\n") +
            "Type=Application\n"
            "Name=" +
-           produktName + "\n" + "Comment=" + paketBeschreibung + "\n" + "Exec=" + autostartExec(programm) +
+           produktName + "\n" + "Comment=" + paketBeschreibung + "\n" +
+           // Desktops skip an entry whose program is gone, so an uninstall (apt remove) leaves
+           // no start that fails at every log-in.
+           "TryExec=" + schluesseldateiText(programm.string()) + "\n" + "Exec=" + autostartExec(programm) +
            "\n" + "Icon=" + schluesseldateiText(symbol) + "\n" +
            "Terminal=false\n"
            "X-GNOME-Autostart-enabled=true\n";

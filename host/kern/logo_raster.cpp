@@ -1,6 +1,7 @@
 #include "logo_raster.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <numbers>
 
@@ -118,16 +119,19 @@ std::vector<std::uint8_t> rasterBefehl(const Bild& bild) {
     }
 
     const std::uint32_t zeilenBytes = b / 8;
-    std::vector<std::uint8_t> befehl{/* GS v 0, normal size */ 0x1D,
-                                     0x76,
-                                     0x30,
-                                     0x00,
-                                     /* bytes per row */ static_cast<std::uint8_t>(zeilenBytes & 0xFF),
-                                     static_cast<std::uint8_t>(zeilenBytes >> 8),
-                                     /* rows */ static_cast<std::uint8_t>(h & 0xFF),
-                                     static_cast<std::uint8_t>(h >> 8)};
-    const std::size_t kopf = befehl.size();
-    befehl.resize(kopf + static_cast<std::size_t>(zeilenBytes) * h, 0);
+    const std::array<std::uint8_t, 8> kopfzeile{
+        /* GS v 0, normal size */ 0x1D,
+        0x76,
+        0x30,
+        0x00,
+        /* bytes per row */ static_cast<std::uint8_t>(zeilenBytes & 0xFF),
+        static_cast<std::uint8_t>(zeilenBytes >> 8),
+        /* rows */ static_cast<std::uint8_t>(h & 0xFF),
+        static_cast<std::uint8_t>(h >> 8)};
+    // One allocation of the whole command, the head copied in front.
+    const std::size_t kopf = kopfzeile.size();
+    std::vector<std::uint8_t> befehl(kopf + static_cast<std::size_t>(zeilenBytes) * h, 0);
+    std::copy(kopfzeile.begin(), kopfzeile.end(), befehl.begin());
 
     auto verteilen = [&](std::int64_t x, std::int64_t y, double anteil) {
         if (x < 0 || x >= b || y >= h) return;

@@ -3,6 +3,8 @@
 #include <curl/curl.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <cstdint>
 #include <memory>
 
 #include "curl_global.hpp"
@@ -37,9 +39,22 @@ size_t inText(char* daten, size_t groesse, size_t anzahl, void* ziel) {
     return groesse * anzahl;
 }
 
+struct Dateiziel {
+    int deskriptor = -1;
+    std::uint64_t geschrieben = 0;
+    std::uint64_t grenze = 0;
+    bool zuGross = false;
+};
+
 size_t inDeskriptor(char* daten, size_t groesse, size_t anzahl, void* ziel) {
-    int deskriptor = *static_cast<int*>(ziel);
+    auto& d = *static_cast<Dateiziel*>(ziel);
     size_t rest = groesse * anzahl;
+    if (d.geschrieben + rest > d.grenze) {
+        d.zuGross = true;
+        return 0;
+    }
+    d.geschrieben += rest;
+    const int deskriptor = d.deskriptor;
     while (rest > 0) {
         ssize_t geschrieben = ::write(deskriptor, daten, rest);
         if (geschrieben <= 0) return 0;  // curl ends the transfer with a write error
@@ -71,8 +86,7 @@ Handle oeffnen(const std::string& adresse, const std::optional<std::string>& zer
     return handle;
 }
 
-Status ausfuehren(CURL* handle) {
-    CURLcode code = curl_easy_perform(handle);
+Status auswerten(CURL* handle, CURLcode code) {
     if (code == CURLE_OK) return erfolg();
     if (code == CURLE_HTTP_RETURNED_ERROR) {
         long status = 0;
@@ -83,6 +97,8 @@ Status ausfuehren(CURL* handle) {
     if (code == CURLE_OPERATION_TIMEDOUT) return Fehler{"Der Update-Server antwortet nicht"};
     return Fehler{std::string("Der Update-Server ist nicht erreichbar: ") + curl_easy_strerror(code)};
 }
+
+Status ausfuehren(CURL* handle) { return auswerten(handle, curl_easy_perform(handle)); }
 
 const char* const keinHandle = "Die Verbindung zum Update-Server konnte nicht vorbereitet werden";
 
@@ -103,12 +119,26 @@ Ergebnis<std::string> CurlAbrufer::text(const std::string& adresse) {
     return std::move(ziel.text);
 }
 
-Status CurlAbrufer::inDatei(const std::string& adresse, int dateideskriptor) {
+Status CurlAbrufer::inDatei(const std::string& adresse, int dateideskriptor, const Downloadgrenzen& grenzen) {
     Handle handle = oeffnen(adresse, zertifikate_);
     if (!handle) return Fehler{keinHandle};
+    Dateiziel ziel{dateideskriptor, 0, grenzen.hoechstBytes};
     curl_easy_setopt(handle.get(), CURLOPT_WRITEFUNCTION, inDeskriptor);
-    curl_easy_setopt(handle.get(), CURLOPT_WRITEDATA, &dateideskriptor);
-    return ausfuehren(handle.get());
+    curl_easy_setopt(handle.get(), CURLOPT_WRITEDATA, &ziel);
+    // An announced length beyond the limit is refused before the first byte.
+    curl_easy_setopt(handle.get(), CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(grenzen.hoechstBytes));
+    curl_easy_setopt(handle.get(), CURLOPT_TIMEOUT_MS, static_cast<long>(grenzen.frist.count()));
+    const auto beginn = std::chrono::steady_clock::now();
+    const CURLcode code = curl_easy_perform(handle.get());
+    if (ziel.zuGross || code == CURLE_FILESIZE_EXCEEDED) {
+        return Fehler{"Der Download wurde abgebrochen: größer als erlaubt (" +
+                      std::to_string((grenzen.hoechstBytes + 999999) / 1000000) + " MB)"};
+    }
+    if (code == CURLE_OPERATION_TIMEDOUT && std::chrono::steady_clock::now() - beginn >= grenzen.frist) {
+        return Fehler{"Der Download wurde abgebrochen: dauerte länger als erlaubt (" +
+                      std::to_string((grenzen.frist.count() + 999) / 1000) + " s)"};
+    }
+    return auswerten(handle.get(), code);
 }
 
 }  // namespace kellvio::linux

@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "host.hpp"
+#include "neustart.hpp"
 #include "protokoll.hpp"
 #include "startadressen_option.hpp"
 #include "version.hpp"
@@ -64,6 +65,8 @@ int startfehler(const std::string& grund) {
 }  // namespace
 
 int anwendungAusfuehren(int argc, char** argv) {
+    // After an update's restart the replaced image's web processes are still our children.
+    kinderDesAltenProgrammsAbholen();
     bool automation = automationVerlangt(argc, argv);
     if (!anzeigeOeffnen(argc, argv)) return startfehler("keine X11-Anzeige erreichbar (DISPLAY)");
     Start start;
@@ -86,6 +89,11 @@ int anwendungAusfuehren(int argc, char** argv) {
     g_signal_connect(anwendung, "startup", G_CALLBACK(startHaken), &start);
     g_signal_connect(anwendung, "activate", G_CALLBACK(aktivieren), &start);
     int status = g_application_run(G_APPLICATION(anwendung), argc, argv);
+    // An update's restart has taken the quit path above; the new image starts in this process.
+    if (auto fehler = start.host->neustartNachDemBeenden()) {
+        protokollZeile(*fehler);
+        status = 1;
+    }
     g_object_unref(anwendung);
     if (!start.fehler.empty()) return startfehler(start.fehler);
     // The alarm and watchdog threads end with the process; nothing else needs tearing down.

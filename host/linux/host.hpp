@@ -45,8 +45,14 @@ public:
 
     // The quit path: the alarm falls silent and a raised volume is put back, documents being
     // handed to a printer get a moment to arrive whole, then the loop ends. SIGTERM (logout,
-    // shutdown, a service manager) takes the same path.
+    // shutdown, a service manager) and the restart after an update take the same path.
     void beenden(GtkApplication* anwendung);
+
+    // After the main loop has ended: an update's restart noted by neu_starten starts the new
+    // image in this process. Returns the failure's text; nothing when no restart was noted.
+    [[nodiscard]] std::optional<std::string> neustartNachDemBeenden() const {
+        return aktualisierung_.neustartNachDemBeenden();
+    }
 
 private:
     // Every command group, one line each (host_befehle.cpp).

@@ -22,7 +22,8 @@ void Host::befehleEintragen() {
     logoBefehleEintragen(befehle_);
     kasseBefehleEintragen(befehle_, uebergaben_);
     autostartBefehleEintragen(befehle_, autostart_);
-    aktualisierungBefehleEintragen(befehle_, aktualisierung_);
+    aktualisierungBefehleEintragen(befehle_, aktualisierung_,
+                                   [this] { beenden(GTK_APPLICATION(g_application_get_default())); });
 }
 
 }  // namespace kellvio::linux

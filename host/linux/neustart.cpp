@@ -5,8 +5,11 @@
 
 #include <linux/close_range.h>
 #include <cerrno>
+#include <charconv>
 #include <climits>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 
 namespace kellvio::linux {
 
@@ -25,7 +28,37 @@ void einzelinstanzFreigeben() {
     if (antwort != nullptr) g_variant_unref(antwort);
 }
 
+// The parent's pid from /proc/<pid>/stat; the command name before it may hold blanks and ")".
+pid_t elternteil(const std::filesystem::path& stat) {
+    std::ifstream datei(stat);
+    const std::string text{std::istreambuf_iterator<char>(datei), std::istreambuf_iterator<char>()};
+    const auto klammer = text.rfind(')');
+    if (klammer == std::string::npos || klammer + 4 >= text.size()) return -1;
+    const char* anfang = text.data() + klammer + 4;  // ") S " precedes the parent's pid
+    pid_t pid = -1;
+    std::from_chars(anfang, text.data() + text.size(), pid);
+    return pid;
+}
+
 }  // namespace
+
+int kinderDesAltenProgrammsAbholen() {
+    const pid_t selbst = ::getpid();
+    int anzahl = 0;
+    std::error_code fehler;
+    for (std::filesystem::directory_iterator eintrag("/proc", fehler), ende; !fehler && eintrag != ende;
+         eintrag.increment(fehler)) {
+        const std::string name = eintrag->path().filename().string();
+        pid_t pid = 0;
+        if (std::from_chars(name.data(), name.data() + name.size(), pid).ec != std::errc() || pid == selbst)
+            continue;
+        if (elternteil(eintrag->path() / "stat") != selbst) continue;
+        g_child_watch_add(
+            pid, [](GPid kind, gint /*status*/, gpointer) { g_spawn_close_pid(kind); }, nullptr);
+        ++anzahl;
+    }
+    return anzahl;
+}
 
 Status neuStarten(const std::filesystem::path& programm, const std::vector<std::string>& argumente) {
     std::vector<char*> liste;

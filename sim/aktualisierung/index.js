@@ -22,7 +22,11 @@ export const FEHLER = Object.freeze([
   'nicht-gefunden', // the artefact answers 404
   'version', // the manifest offers `versionStattdessen` (lower or equal)
   'haengt', // the server accepts connections and never answers
+  'endlos', // the download streams without end (no announced length)
+  'tropft', // the download drips 1 KiB a second, just above a client's low-speed limit of 512 B/s
 ]);
+
+const TROPFEN = 1024;
 
 /** A self-signed certificate for 127.0.0.1, made by openssl into a fresh temp folder. */
 async function zertifikatMachen() {
@@ -127,6 +131,26 @@ class AktualisierungsServer {
       return;
     }
     const bytes = this.angebot.artefakt;
+    if (this.fehler === 'endlos') {
+      antwort.writeHead(200, { 'content-type': 'application/octet-stream' });
+      const brocken = Buffer.alloc(1 << 20, 0x6b);
+      const weiter = () => {
+        while (!antwort.destroyed && antwort.write(brocken));
+      };
+      antwort.on('drain', weiter);
+      weiter();
+      return;
+    }
+    if (this.fehler === 'tropft') {
+      antwort.writeHead(200, { 'content-type': 'application/octet-stream', 'content-length': bytes.length });
+      let stelle = 0;
+      const tropfen = setInterval(() => {
+        if (antwort.destroyed || stelle >= bytes.length) return clearInterval(tropfen);
+        antwort.write(bytes.subarray(stelle, stelle += TROPFEN));
+      }, 1000);
+      antwort.once('close', () => clearInterval(tropfen));
+      return;
+    }
     antwort.writeHead(200, { 'content-type': 'application/octet-stream', 'content-length': bytes.length });
     if (this.fehler === 'abgeschnitten') {
       antwort.write(bytes.subarray(0, bytes.length >> 1), () => antwort.socket?.destroy());

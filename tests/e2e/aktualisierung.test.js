@@ -1,11 +1,13 @@
 // Self-update of the real program: an older-numbered twin installed in a temporary folder meets
-// every fault of the update server without its file changing (and keeps taking orders while a
-// download hangs), then updates itself to this build and comes back with the new version, paired
-// and connected, and prints the receipt it had queued.
+// every fault of the update server without its file changing and without a partial download left
+// beside it (and keeps taking orders while a download hangs), refuses a signed older release and
+// another platform's build, then updates itself to this build and comes back with the new
+// version, paired and connected, prints the receipt it had queued, and leaves no zombie behind.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { copyFileSync, mkdirSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { copyFileSync, existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, readlinkSync, rmSync,
+  writeFileSync } from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { programmPfad, sitzungStarten } from './hilfen/webdriver.js';
@@ -22,15 +24,32 @@ function neueVersion() {
   return kopf.match(/programmVersion = "([^"]+)"/)[1];
 }
 
-/** A throwaway minisign key pair; the program trusts it through the harness-only setting. */
-function signieren(ordner, datei) {
+/**
+ * A throwaway minisign key pair (the program trusts it through the harness-only setting) and
+ * signatures of `datei` with the given trusted comments, as the release script signs.
+ */
+function signieren(ordner, datei, kommentare) {
   const oeffentlich = path.join(ordner, 'test.pub');
   const geheim = path.join(ordner, 'test.key');
   const signatur = path.join(ordner, 'kellvio.minisig');
   execFileSync('minisign', ['-G', '-W', '-p', oeffentlich, '-s', geheim], { stdio: 'ignore' });
-  execFileSync('minisign', ['-S', '-s', geheim, '-m', datei, '-x', signatur, '-t', 'kellvio update test'],
-    { stdio: 'ignore' });
-  return { schluessel: readFileSync(oeffentlich).toString('base64'), signatur: readFileSync(signatur, 'utf8') };
+  const signaturen = kommentare.map((kommentar) => {
+    execFileSync('minisign', ['-S', '-s', geheim, '-m', datei, '-x', signatur, '-t', kommentar], { stdio: 'ignore' });
+    return readFileSync(signatur, 'utf8');
+  });
+  return { schluessel: readFileSync(oeffentlich).toString('base64'), signaturen };
+}
+
+/** The pids of every child of `pid`, whichever of its threads spawned it, zombies included. */
+function kinder(pid) {
+  return readdirSync('/proc').filter((n) => /^\d+$/.test(n)).filter((kind) => {
+    try {
+      const stat = readFileSync(`/proc/${kind}/stat`, 'utf8');
+      return Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]) === pid;
+    } catch {
+      return false;
+    }
+  });
 }
 
 /** Runs a function of a Web UI module inside the page and returns its result. */
@@ -61,8 +80,12 @@ test('Selbstaktualisierung: Fehler lassen die Datei unberührt, dann kommt die n
     copyFileSync(path.join(bauordner, 'kellvio_vorgaenger'), installiert);
     const alteBytes = readFileSync(installiert);
     const version = neueVersion();
-    const { schluessel, signatur } = signieren(ordner, programmPfad);
-    const server = await aktualisierungsServerStarten({ artefakt: readFileSync(programmPfad), signatur, version });
+    const artefakt = readFileSync(programmPfad);
+    const { schluessel, signaturen: [signatur, rueckschritt, fremdePlattform] } = signieren(ordner, programmPfad,
+      [`kellvio ${version} linux-x86_64`, 'kellvio 0.0.1 linux-x86_64', `kellvio ${version} linux-aarch64`]);
+    const server = await aktualisierungsServerStarten({ artefakt, signatur, version });
+    // A quit during an earlier download left this; the start clears it.
+    writeFileSync(path.join(programmOrdner, '.kellvio-update-Ab12Cd'), 'halb geladen');
     const dienst = await dienstStarten();
     const drucker = await druckerStarten({ zustand: 'verweigert' });
     const sitzung = await sitzungStarten({
@@ -71,6 +94,10 @@ test('Selbstaktualisierung: Fehler lassen die Datei unberührt, dann kommt die n
         KELLVIO_TEST_UPDATE_MANIFEST: server.manifestAdresse,
         KELLVIO_TEST_UPDATE_SCHLUESSEL: schluessel,
         KELLVIO_TEST_UPDATE_ZERTIFIKAT: server.zertifikatPfad,
+        // Small limits, so the endless and the dripping download end in seconds; the real
+        // artefact still fits both.
+        KELLVIO_TEST_UPDATE_HOECHSTBYTES: String(artefakt.length * 2),
+        KELLVIO_TEST_UPDATE_FRIST_MS: '20000',
       },
     });
     t.after(async () => {
@@ -86,6 +113,7 @@ test('Selbstaktualisierung: Fehler lassen die Datei unberührt, dann kommt die n
       JSON.stringify({ address: drucker.adresse, name: 'Theke' }));
     await perCodeKoppeln(sitzung, dienst);
     assert.equal((await sitzung.hostBefehl('app_version')).wert, '0.0.0');
+    assert.deepEqual(readdirSync(programmOrdner), ['kellvio'], 'the leftover download is gone');
 
     // A receipt the printer refuses stays queued; it must come out after the update.
     const bestellung = lieferung({ status: 'ANGENOMMEN' });
@@ -111,11 +139,23 @@ test('Selbstaktualisierung: Fehler lassen die Datei unberührt, dann kommt die n
     assert.equal(await zustand(sitzung, 'update'), null);
 
     // The signature travels with the manifest, so those faults are on before the check; a hanging
-    // server only after it, so that the check itself still gets its answer.
-    for (const fehler of ['signatur', 'schluesselkennung', 'abgeschnitten', 'nicht-gefunden', 'haengt']) {
+    // server only after it, so that the check itself still gets its answer. A rollback and another
+    // platform's build are genuine signatures of the maker whose trusted comment names something
+    // else than the offer.
+    const signiertFuer = { rueckschritt, 'fremde-plattform': fremdePlattform };
+    const erwartet = {
+      endlos: /größer als erlaubt/,
+      tropft: /dauerte länger als erlaubt/,
+      rueckschritt: /signiert ist „kellvio 0\.0\.1 linux-x86_64“/,
+      'fremde-plattform': /linux-aarch64/,
+    };
+    for (const fall of ['signatur', 'schluesselkennung', 'abgeschnitten', 'nicht-gefunden', 'endlos', 'tropft',
+      'rueckschritt', 'fremde-plattform', 'haengt']) {
+      const fehler = fall in signiertFuer ? null : fall;
+      server.angebot.signatur = signiertFuer[fall] ?? signatur;
       server.fehlerSetzen(fehler === 'haengt' ? null : fehler);
       await pruefen();
-      assert.equal(await zustand(sitzung, 'update?.version'), version, fehler);
+      assert.equal(await zustand(sitzung, 'update?.version'), version, fall);
       assert.match(await leisten(sitzung),
         new RegExp(`Neue Version ${version.replaceAll('.', '\\.')} verfügbar\\. Dauert etwa eine Minute`));
       server.fehlerSetzen(fehler);
@@ -137,16 +177,26 @@ test('Selbstaktualisierung: Fehler lassen die Datei unberührt, dann kommt die n
       }
       // The click sets updateLaeuft at once; the failure clears it and shows its message together.
       await sitzung.warten(async () => (await zustand(sitzung, 'updateLaeuft')) === false,
-        { grenzeMs: 60000, was: `das Ende der Installation (${fehler})` });
+        { grenzeMs: 60000, was: `das Ende der Installation (${fall})` });
       const text = await zustand(sitzung, 'meldung');
-      t.diagnostic(`${fehler}: ${text}`);
-      assert.match(text, /^Update fehlgeschlagen: /, fehler);
-      assert.equal(await zustand(sitzung, 'update?.version'), version, `${fehler}: the banner offers again`);
-      assert.ok(readFileSync(installiert).equals(alteBytes), `${fehler}: the installed file is unchanged`);
+      t.diagnostic(`${fall}: ${text}`);
+      assert.match(text, /^Update fehlgeschlagen: /, fall);
+      if (erwartet[fall]) assert.match(text, erwartet[fall], fall);
+      assert.equal(await zustand(sitzung, 'update?.version'), version, `${fall}: the banner offers again`);
+      assert.ok(readFileSync(installiert).equals(alteBytes), `${fall}: the installed file is unchanged`);
+      assert.deepEqual(readdirSync(programmOrdner), ['kellvio'], `${fall}: no partial download is left`);
     }
 
+    server.angebot.signatur = signatur;
     server.fehlerSetzen(null);
     await pruefen();
+    // The last failure's message re-renders the screen when it goes; the clicks below wait for
+    // that, so the buttons they find are the ones they click.
+    await sitzung.warten(async () => (await zustand(sitzung, 'meldung')) == null,
+      { grenzeMs: 20000, was: 'das Ende der letzten Meldung' });
+    const programm = sitzung.programmPid();
+    const alteKinder = kinder(programm);
+    assert.ok(alteKinder.length > 0, 'the web processes of the old program are found');
     const marke = dienst.empfangen.length;
     // The order from above still waits: its pop-up is put aside, and the station asks first.
     await knopfKlicken(sitzung, 'Alle Details ansehen (Ton läuft weiter)');
@@ -160,6 +210,11 @@ test('Selbstaktualisierung: Fehler lassen die Datei unberührt, dann kommt die n
     t.diagnostic(`„Jetzt aktualisieren“ bis zum ersten Herzschlag der neuen Version: ${Date.now() - beginn} ms`);
     assert.ok(herzschlag);
     assert.ok(readFileSync(installiert).equals(readFileSync(programmPfad)), 'the new build replaced the file');
+    // The old image's web and network processes end with their sockets and are reaped, not left
+    // behind as zombies of the new one.
+    assert.equal(readlinkSync(`/proc/${programm}/exe`), installiert, 'restarted in place');
+    await sitzung.warten(async () => alteKinder.every((pid) => !existsSync(`/proc/${pid}`)),
+      { was: `das Ende der alten Kindprozesse ${alteKinder.join(', ')}` });
 
     await drucker.setzeZustand('bereit');
     await drucker.warteAufAuftraege(1);

@@ -3,11 +3,15 @@
 // The register is paired through the Web UI's own `kassePaaren`, called in the page.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
+import { execFile } from 'node:child_process';
+import { promisify } from 'node:util';
 import { laeuft, sitzungStarten, wartenBis } from './hilfen/webdriver.js';
 import { perCodeKoppeln, unbelastet } from './hilfen/station.js';
 import { dienstStarten } from '../../sim/dienst/index.js';
 import { kassenSimulatorStarten } from '../../sim/kasse/index.js';
 import { lieferung } from '../screens/hilfen/bestellungen.js';
+
+const ausfuehren = promisify(execFile);
 
 /** Calls one operation of the register link in the page; resolves with {ok, wert} or {ok, fehler}. */
 function kasse(sitzung, operation, ...argumente) {
@@ -121,4 +125,50 @@ test('im Programm: eine Buchung, die erst während des Beendens fällig wird, ge
         { was: `die Buchung von #${b.number}`, grenzeMs: 60000, schrittMs: 200 });
       assert.equal(tresilo.buchungen.filter((x) => x.id === b.id).length, 1, `#${b.number} booked once`);
     }
+  });
+
+/** The default sink's level in percent, as `pactl` shows it (first channel). */
+async function lautstaerke() {
+  const { stdout } = await ausfuehren('pactl', ['get-sink-volume', '@DEFAULT_SINK@']);
+  return Number(stdout.match(/(\d+)%/)[1]);
+}
+
+// The restart after an update takes the orderly quit path: the booking whose answer is still on
+// its way is awaited (its answer would die with an immediate restart, and the stored queue would
+// send it again: a second booking), and the system volume an alarm raised goes back before the
+// new program image starts (else its next alarm would save the raised level as the original).
+test('im Programm: der Neustart nach einem Update wartet die laufende Buchung ab und stellt die Lautstärke zurück',
+  { timeout: 180000 }, async (t) => {
+    const station = await gekoppelteStation(t);
+    const { dienst, tresilo } = station;
+    let { sitzung } = station;
+    assert.deepEqual(await kasse(sitzung, 'kassePaaren', tresilo.adresse, '482 915', 'PC Kasse'), { ok: true, wert: null });
+    await ausfuehren('pactl', ['set-sink-volume', '@DEFAULT_SINK@', '30%']);
+    t.after(() => ausfuehren('pactl', ['set-sink-volume', '@DEFAULT_SINK@', '100%']));
+
+    // A new order rings and lifts the volume; a finished one is being booked, its answer slow.
+    const klingelt = dienst.bestellungSenden(lieferung());
+    await wartenBis(async () => (await lautstaerke()) > 30 || undefined, { was: 'die angehobene Lautstärke' });
+    tresilo.langsamMs = 2000;
+    tresilo.setze({ buchung: 'langsam' });
+    const b = dienst.bestellungSenden(lieferung({ status: 'ANGENOMMEN' }));
+    dienst.statusAendern(b.id, 'ERLEDIGT');
+    await wartenBis(async () => tresilo.buchungen.some((x) => x.id === b.id) || undefined, { was: 'die laufende Buchung' });
+    tresilo.setze({ buchung: 'gebucht' });
+
+    const verbindungen = dienst.marke();
+    assert.equal((await sitzung.hostBefehl('neu_starten')).ok, true);
+    // The old image is gone once its socket to the Service closes; the ringing order is declined
+    // meanwhile, so the new image has nothing to ring for and the volume stays where the quit put it.
+    await dienst.warteAufTrennung({ zeit: 20000 });
+    dienst.statusAendern(klingelt.id, 'ABGELEHNT');
+    assert.equal(await lautstaerke(), 30, 'the volume the alarm raised is back');
+    await dienst.warteAufNachricht((n) => n.typ === 'heartbeat', { ab: verbindungen, zeit: 60000 });
+
+    await sitzung.beenden();
+    sitzung = station.sitzung = await sitzungStarten();
+    await sitzung.element('header.kopf .status-punkt.verbunden');
+    await wartenBis(async () => (await warteschlange(sitzung)).length === 0 || undefined,
+      { was: 'die leere Warteschlange', grenzeMs: 60000, schrittMs: 200 });
+    assert.equal(tresilo.buchungen.filter((x) => x.id === b.id).length, 1, `#${b.number} booked once`);
   });

@@ -331,9 +331,23 @@ class Tag {
     }
   }
 
+  /** Injects one fault of the day's schedule, through the part of the world it belongs to. */
   async fehlerEinspielen(art) {
     this.fehlerZaehler[art] = (this.fehlerZaehler[art] ?? 0) + 1;
     log(`Fehler: ${art}`);
+    const schritt = {
+      abbruch: 'dienstStoeren', schliessen4001: 'dienstStoeren', schliessen4002: 'dienstStoeren', stille: 'dienstStoeren',
+      ablehnung: 'anfrageStoeren', keineAntwort: 'anfrageStoeren',
+      papier: 'thekeStoeren', deckel: 'thekeStoeren', offline: 'thekeStoeren', haengt: 'thekeStoeren',
+      cupsPause: 'cupsAnhalten', kasseAus: 'kasseStoeren', kasse500: 'kasseStoeren', kasse401: 'kasseStoeren',
+      tonserver: 'tonserverErsetzen', neustart: 'hostBeenden', sigkill: 'hostBeenden', webprozess: 'webprozessBeenden',
+    }[art];
+    if (!schritt) throw new Error(`unbekannter Fehler ${art}`);
+    await this[schritt](art);
+  }
+
+  /** The Service drops the line, closes it with 4001 or 4002, or falls silent. */
+  async dienstStoeren(art) {
     const d = this.dienst;
     const verbindungen = d.verbindungsZaehler;
     switch (art) {
@@ -358,120 +372,122 @@ class Tag {
         this.pushen().perBegruessung = true;
         await d.warteAufVerbindung({ ab: verbindungen, zeit: 90000 });
         break;
-      case 'stille':
+      default: // stille
         d.pongSetzen(false);
         await d.warteAufVerbindung({ ab: verbindungen, zeit: 150000 });
         d.pongSetzen(true);
-        break;
-      case 'ablehnung':
-      case 'keineAntwort': {
-        // The next request is refused, or never answered (the station gives up after 10 s).
-        let einmal = true;
-        d.antwortSetzen((anfrage) => {
-          if (!einmal) return 'ok';
-          einmal = false;
-          this.abgelehnt.add(anfrage.anfrageId);
-          return art === 'ablehnung' ? { ablehnen: TEXT_ABGELEHNT } : 'nie';
-        });
-        break;
-      }
-      case 'papier': case 'deckel': case 'offline': case 'haengt': {
-        const zustand = { papier: 'papier-leer', deckel: 'deckel-offen', offline: 'verweigert', haengt: 'haengt' }[art];
-        await this.theke.setzeZustand(zustand);
-        this.thekeHeilen = async () => {
-          await wartenBis(async () => this.theke.verbindungen > this.thekeVerbindungen || this.theke.abfragen > this.thekeAbfragen,
-            { grenzeMs: 60000, was: 'einen Druckversuch beim gestörten Drucker' }).catch(() => {});
-          await this.theke.setzeZustand('bereit');
-        };
-        this.thekeVerbindungen = this.theke.verbindungen;
-        this.thekeAbfragen = this.theke.abfragen;
-        break;
-      }
-      case 'cupsPause':
-        await cups('cupsdisable', this.queue);
-        this.cupsHeilen = async () => {
-          // The host may refuse a stopped queue before CUPS takes the job; either is the fault seen.
-          await wartenBis(async () => (await ausfuehren('lpstat', ['-o', this.queue])).stdout.trim() !== ''
-            || (await this.sitzung.skript('return document.querySelector(".warnleiste") != null')),
-          { grenzeMs: 60000, was: 'einen Auftrag in der angehaltenen Warteschlange' }).catch(() => {});
-          await cups('cupsenable', this.queue);
-        };
-        break;
-      case 'kasseAus':
-      case 'kasse500':
-      case 'kasse401': {
-        // Down (or failing) until a finished order waits for it, then back: the queue must catch up.
-        if (art === 'kasseAus') await this.tresilo.ausschalten();
-        else this.tresilo.setze({ buchung: art === 'kasse500' ? 'fehler' : 'unbekannt' });
-        this.kasseHeilen = async () => {
-          await wartenBis(async () => (await this.sitzung.skript(
-            'return JSON.parse(localStorage.getItem("tresilo-warteschlange") ?? "[]").length')) > 0 || undefined,
-          { grenzeMs: 60000, was: 'eine wartende Buchung' }).catch(() => {});
-          if (art === 'kasseAus') await this.tresilo.einschalten();
-          else this.tresilo.setze({ buchung: 'gebucht' });
-        };
-        break;
-      }
-      case 'tonserver': {
-        // The sound server dies while an order rings and the session starts a fresh one: the
-        // ringing must come back on it by itself, without staff doing anything.
-        const eintrag = this.pushen();
-        await wartenBis(async () => this.ton.laut(eintrag.gepusht, Date.now()) || undefined, { grenzeMs: 15000, was: 'den Alarm' });
-        await ausfuehren(path.resolve('scripts/testenv'), ['tonserver-neu']);
-        const neu = Date.now();
-        this.ton.neuAnsetzen();
-        await wartenBis(async () => this.ton.laut(neu, Date.now()) || undefined, { grenzeMs: 15000, was: 'den Alarm auf dem neuen Tonserver' })
-          .then(() => log(`Alarm nach ${Date.now() - neu} ms wieder zu hören`))
-          .catch(() => this.tonserverStumm.push(`#${eintrag.nummer} nicht binnen 15 s nach dem neuen Tonserver`));
-        break;
-      }
-      case 'neustart':
-      case 'sigkill':
-        // A clean quit (SIGTERM, as at a logout) must keep every job; only a SIGKILL may repeat
-        // the one in flight. Ending the WebDriver session alone would kill the program outright.
-        if (art === 'sigkill') await this.imFlugMarkieren();
-        await this.neuStarten(art === 'sigkill' ? 'SIGKILL' : 'SIGTERM');
-        await this.verbunden();
-        break;
-      case 'webprozess': {
-        // The host must bring the page back by itself: judged by the Service, which sees the
-        // station dial in again, not by WebDriver, which may lose its hold on the page.
-        const alt = this.webPid;
-        await this.imFlugMarkieren();
-        process.kill(alt, 'SIGKILL');
-        try {
-          await d.warteAufVerbindung({ ab: verbindungen, zeit: 30000 });
-          this.webPid = await wartenBis(async () => {
-            const neu = webprozess(this.pid);
-            return neu && neu !== alt ? neu : undefined;
-          }, { grenzeMs: 20000, was: 'einen neuen Webprozess' });
-          log(`Webprozess ${alt} beendet, Seite zurück mit ${this.webPid}`);
-        } catch (fehler) {
-          this.webprozessFehler = `Seite kam nach dem Ende des Webprozesses nicht zurück: ${fehler.message}`;
-          log(this.webprozessFehler);
-        }
-        // WebDriver may have lost its hold on the old page: take the window afresh before giving up.
-        const greifen = () => this.sitzung.skript('return document.getElementById("app") != null').catch(() => false);
-        let greifbar = await greifen();
-        if (!greifbar) {
-          const fenster = await this.sitzung.rufen('GET', '/window/handles').catch(() => []);
-          if (fenster[0]) await this.sitzung.rufen('POST', '/window', { handle: fenster[0] }).catch(() => {});
-          greifbar = await greifen();
-          log(`WebDriver greift die Seite ${greifbar ? 'wieder' : 'nicht mehr'}: ${JSON.stringify(fenster)}`);
-        }
-        if (!greifbar || this.webprozessFehler) {
-          // Carry on with a cleanly restarted program so the rest of the day still counts; the
-          // table shows it.
-          log('WebDriver hält die Seite nicht mehr: Programm neu gestartet');
-          this.webprozessNeustart = true;
-          await this.neuStarten('SIGTERM');
-        }
-        await this.verbunden();
-        break;
-      }
-      default:
-        throw new Error(`unbekannter Fehler ${art}`);
     }
+  }
+
+  /** The next request is refused, or never answered (the station gives up after 10 s). */
+  async anfrageStoeren(art) {
+    let einmal = true;
+    this.dienst.antwortSetzen((anfrage) => {
+      if (!einmal) return 'ok';
+      einmal = false;
+      this.abgelehnt.add(anfrage.anfrageId);
+      return art === 'ablehnung' ? { ablehnen: TEXT_ABGELEHNT } : 'nie';
+    });
+  }
+
+  async thekeStoeren(art) {
+    const zustand = { papier: 'papier-leer', deckel: 'deckel-offen', offline: 'verweigert', haengt: 'haengt' }[art];
+    await this.theke.setzeZustand(zustand);
+    this.thekeHeilen = async () => {
+      await wartenBis(async () => this.theke.verbindungen > this.thekeVerbindungen || this.theke.abfragen > this.thekeAbfragen,
+        { grenzeMs: 60000, was: 'einen Druckversuch beim gestörten Drucker' }).catch(() => {});
+      await this.theke.setzeZustand('bereit');
+    };
+    this.thekeVerbindungen = this.theke.verbindungen;
+    this.thekeAbfragen = this.theke.abfragen;
+  }
+
+  async cupsAnhalten() {
+    await cups('cupsdisable', this.queue);
+    this.cupsHeilen = async () => {
+      // The host may refuse a stopped queue before CUPS takes the job; either is the fault seen.
+      await wartenBis(async () => (await ausfuehren('lpstat', ['-o', this.queue])).stdout.trim() !== ''
+        || (await this.sitzung.skript('return document.querySelector(".warnleiste") != null')),
+      { grenzeMs: 60000, was: 'einen Auftrag in der angehaltenen Warteschlange' }).catch(() => {});
+      await cups('cupsenable', this.queue);
+    };
+  }
+
+  /** The register is down (or failing) until a finished order waits for it, then back: the queue must catch up. */
+  async kasseStoeren(art) {
+    if (art === 'kasseAus') await this.tresilo.ausschalten();
+    else this.tresilo.setze({ buchung: art === 'kasse500' ? 'fehler' : 'unbekannt' });
+    this.kasseHeilen = async () => {
+      await wartenBis(async () => (await this.sitzung.skript(
+        'return JSON.parse(localStorage.getItem("tresilo-warteschlange") ?? "[]").length')) > 0 || undefined,
+      { grenzeMs: 60000, was: 'eine wartende Buchung' }).catch(() => {});
+      if (art === 'kasseAus') await this.tresilo.einschalten();
+      else this.tresilo.setze({ buchung: 'gebucht' });
+    };
+  }
+
+  /**
+   * The sound server dies while an order rings and the session starts a fresh one: the ringing
+   * must come back on it by itself, without staff doing anything.
+   */
+  async tonserverErsetzen() {
+    const eintrag = this.pushen();
+    await wartenBis(async () => this.ton.laut(eintrag.gepusht, Date.now()) || undefined, { grenzeMs: 15000, was: 'den Alarm' });
+    await ausfuehren(path.resolve('scripts/testenv'), ['tonserver-neu']);
+    const neu = Date.now();
+    this.ton.neuAnsetzen();
+    await wartenBis(async () => this.ton.laut(neu, Date.now()) || undefined, { grenzeMs: 15000, was: 'den Alarm auf dem neuen Tonserver' })
+      .then(() => log(`Alarm nach ${Date.now() - neu} ms wieder zu hören`))
+      .catch(() => this.tonserverStumm.push(`#${eintrag.nummer} nicht binnen 15 s nach dem neuen Tonserver`));
+  }
+
+  /**
+   * A clean quit (SIGTERM, as at a logout) must keep every job; only a SIGKILL may repeat the one
+   * in flight. Ending the WebDriver session alone would kill the program outright.
+   */
+  async hostBeenden(art) {
+    if (art === 'sigkill') await this.imFlugMarkieren();
+    await this.neuStarten(art === 'sigkill' ? 'SIGKILL' : 'SIGTERM');
+    await this.verbunden();
+  }
+
+  /**
+   * The host must bring the page back by itself: judged by the Service, which sees the station
+   * dial in again, not by WebDriver, which may lose its hold on the page.
+   */
+  async webprozessBeenden() {
+    const alt = this.webPid;
+    const verbindungen = this.dienst.verbindungsZaehler;
+    await this.imFlugMarkieren();
+    process.kill(alt, 'SIGKILL');
+    try {
+      await this.dienst.warteAufVerbindung({ ab: verbindungen, zeit: 30000 });
+      this.webPid = await wartenBis(async () => {
+        const neu = webprozess(this.pid);
+        return neu && neu !== alt ? neu : undefined;
+      }, { grenzeMs: 20000, was: 'einen neuen Webprozess' });
+      log(`Webprozess ${alt} beendet, Seite zurück mit ${this.webPid}`);
+    } catch (fehler) {
+      this.webprozessFehler = `Seite kam nach dem Ende des Webprozesses nicht zurück: ${fehler.message}`;
+      log(this.webprozessFehler);
+    }
+    // WebDriver may have lost its hold on the old page: take the window afresh before giving up.
+    const greifen = () => this.sitzung.skript('return document.getElementById("app") != null').catch(() => false);
+    let greifbar = await greifen();
+    if (!greifbar) {
+      const fenster = await this.sitzung.rufen('GET', '/window/handles').catch(() => []);
+      if (fenster[0]) await this.sitzung.rufen('POST', '/window', { handle: fenster[0] }).catch(() => {});
+      greifbar = await greifen();
+      log(`WebDriver greift die Seite ${greifbar ? 'wieder' : 'nicht mehr'}: ${JSON.stringify(fenster)}`);
+    }
+    if (!greifbar || this.webprozessFehler) {
+      // Carry on with a cleanly restarted program so the rest of the day still counts; the
+      // table shows it.
+      log('WebDriver hält die Seite nicht mehr: Programm neu gestartet');
+      this.webprozessNeustart = true;
+      await this.neuStarten('SIGTERM');
+    }
+    await this.verbunden();
   }
 
   pushen() {
@@ -531,7 +547,8 @@ function sanitizerBerichte(ordner) {
     });
 }
 
-async function tagLaufen(t, schluessel) {
+/** Builds the day's world and the program, and tidies both away when the test ends. */
+async function tagVorbereiten(t, schluessel) {
   const art = TAGE[schluessel];
   protokoll.length = 0;
   const tag = new Tag(t, art);
@@ -557,7 +574,37 @@ async function tagLaufen(t, schluessel) {
     const berichte = art.sanitizer && tag.ablage ? sanitizerBerichte(tag.ablage) : [];
     throw berichte.length ? new Error(`${fehler.message}; Sanitizer-Berichte: ${berichte.join(' | ')}`) : fehler;
   });
+  return tag;
+}
 
+/** Staff handle one pushed order: every pop-up that shows, until none does. */
+async function bestellungBedienen(tag) {
+  for (let nummer; (nummer = await tag.sitzung.warten(async () => (await tag.popupNummer()) ?? undefined,
+    { grenzeMs: 30000, was: 'das Hinweisfenster' }));) {
+    // Shown from the moment the pop-up is seen: the alarm must be heard through the pause too.
+    const eintrag = tag.bestellungen.get(nummer);
+    if (eintrag) eintrag.gezeigt ??= Date.now();
+    // Staff are not instant: a seeded pause while the alarm rings, then the pop-up.
+    await new Promise((fertig) => setTimeout(fertig, tag.z.ganz(...tag.art.pause)));
+    if (!(await tag.bedienen()) || (await tag.popupNummer()) === null) break;
+  }
+}
+
+/** Now and then staff finish an order; a step the screens refuse is a finding, not the end of the day. */
+async function vielleichtAbschliessen(tag) {
+  if (!tag.z.chance(0.4) && !tag.kasseHeilen) return;
+  await tag.abschliessen().catch(async (fehler) => {
+    tag.bedienFehler.push(`${fehler.message.slice(0, 160)}`);
+    log(`Bedienung gescheitert: ${fehler.message}`);
+    mkdirSync(artefakte, { recursive: true });
+    writeFileSync(path.join(artefakte, `tag-bedienung-${tag.bedienFehler.length}.png`),
+      await tag.sitzung.bildschirmfoto().catch(() => Buffer.alloc(0)));
+  });
+}
+
+/** The day's orders with their faults; returns the memory figures after the warm-up. */
+async function bestellungenDurchspielen(tag, schluessel) {
+  const art = tag.art;
   const fahrplan = tag.fahrplan();
   const aufgewaermt = Math.floor((art.bestellungen * 2) / 3);
   let anfang = null;
@@ -566,27 +613,10 @@ async function tagLaufen(t, schluessel) {
       tag.lebt();
       if (fahrplan.has(i)) await tag.fehlerEinspielen(fahrplan.get(i));
       tag.pushen();
-      for (let nummer; (nummer = await tag.sitzung.warten(async () => (await tag.popupNummer()) ?? undefined,
-        { grenzeMs: 30000, was: 'das Hinweisfenster' }));) {
-        // Shown from the moment the pop-up is seen: the alarm must be heard through the pause too.
-        const eintrag = tag.bestellungen.get(nummer);
-        if (eintrag) eintrag.gezeigt ??= Date.now();
-        // Staff are not instant: a seeded pause while the alarm rings, then the pop-up.
-        await new Promise((fertig) => setTimeout(fertig, tag.z.ganz(...art.pause)));
-        if (!(await tag.bedienen()) || (await tag.popupNummer()) === null) break;
-      }
+      await bestellungBedienen(tag);
       if (tag.thekeHeilen) await tag.thekeHeilen().finally(() => (tag.thekeHeilen = null));
       if (tag.cupsHeilen) await tag.cupsHeilen().finally(() => (tag.cupsHeilen = null));
-      if (tag.z.chance(0.4) || tag.kasseHeilen) {
-        // A step the screens would not let staff do is a finding for the table, not the end of the day.
-        await tag.abschliessen().catch(async (fehler) => {
-          tag.bedienFehler.push(`${fehler.message.slice(0, 160)}`);
-          log(`Bedienung gescheitert: ${fehler.message}`);
-          mkdirSync(artefakte, { recursive: true });
-          writeFileSync(path.join(artefakte, `tag-bedienung-${tag.bedienFehler.length}.png`),
-            await tag.sitzung.bildschirmfoto().catch(() => Buffer.alloc(0)));
-        });
-      }
+      await vielleichtAbschliessen(tag);
       if (tag.kasseHeilen) await tag.kasseHeilen().finally(() => (tag.kasseHeilen = null));
       // Warm-up over two thirds into the day, long after the last restart: a fresh web process
       // grows its heap, caches and compiled code for some dozen orders before it levels off, and
@@ -599,8 +629,11 @@ async function tagLaufen(t, schluessel) {
     await tag.zustandFesthalten(fehler.message);
     throw fehler;
   }
+  return anfang;
+}
 
-  // Every accepted order's paper, then silence.
+/** Waits until every accepted order's paper and every booking arrived, then for silence. */
+async function nachlaufAbwarten(tag) {
   const angenommen = [...tag.bestellungen.entries()].filter(([, e]) => e.angenommen);
   await wartenBis(async () => {
     const theke = belegeZaehlen(tag.theke);
@@ -613,11 +646,14 @@ async function tagLaufen(t, schluessel) {
     { grenzeMs: 120000, was: 'alle Kassenbuchungen' }).catch(() => {});
   const letzte = Math.max(...[...tag.bestellungen.values()].map((e) => e.erledigtAm ?? 0));
   await wartenBis(async () => tag.ton.erreicht(letzte + 2500) || undefined, { grenzeMs: 30000, was: 'die Tonaufnahme' });
-  const zuletztLaut = tag.ton.zuletztLaut();
-  const ende = await tag.messen();
-  tag.lebt();
+  return { letzte, zuletztLaut: tag.ton.zuletztLaut() };
+}
 
-  // --- invariants -------------------------------------------------------------------------------
+/** The day's invariants as table rows: [what, value, violations]; any violation fails the day. */
+function invarianten(tag, { letzte, zuletztLaut }, anfang, ende) {
+  const art = tag.art;
+  const angenommen = [...tag.bestellungen.entries()].filter(([, e]) => e.angenommen);
+  const fertige = [...tag.bestellungen.values()].filter((e) => e.fertig);
   const bestaetigt = new Set(tag.dienst.empfangen.filter((n) => n.typ === 'empfangen').map((n) => n.orderId));
   const theke = belegeZaehlen(tag.theke);
   const kueche = belegeZaehlen(tag.kueche);
@@ -673,12 +709,26 @@ async function tagLaufen(t, schluessel) {
   }
   zeilen.push(['Fehler eingespielt', Object.entries(tag.fehlerZaehler).map(([a, n]) => `${a} ${n}`).join(', '), []]);
 
+  return zeilen;
+}
+
+/** Prints the table, keeps it as an artefact, and fails on any row with violations. */
+function tabelleMelden(art, schluessel, zeilen) {
   const tabelle = zeilen.map(([was, wert, verstoesse]) =>
     `${verstoesse.length ? '✗' : '✓'} ${was.padEnd(46)} ${String(wert)}${verstoesse.length ? `  ← ${verstoesse.join(' ')}` : ''}`).join('\n');
   console.log(`\nInvarianten: ${art.titel} (Saat ${SAAT}):\n${tabelle}\n`);
   writeFileSync(path.join(artefakte, `tag-${schluessel}-tabelle.txt`), tabelle + '\n');
   const verletzt = zeilen.filter(([, , v]) => v.length > 0);
   assert.deepEqual(verletzt.map(([was, , v]) => `${was}: ${v.join(' ')}`), []);
+}
+
+async function tagLaufen(t, schluessel) {
+  const tag = await tagVorbereiten(t, schluessel);
+  const anfang = await bestellungenDurchspielen(tag, schluessel);
+  const nachlauf = await nachlaufAbwarten(tag);
+  const ende = await tag.messen();
+  tag.lebt();
+  tabelleMelden(tag.art, schluessel, invarianten(tag, nachlauf, anfang, ende));
 }
 
 for (const schluessel of LANG ? ['lang'] : ['normal', 'asan']) {

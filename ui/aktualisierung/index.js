@@ -39,7 +39,8 @@ export async function updateInstallieren() {
   neuZeichnen();
   try {
     await hostBefehle.updateInstallieren(z.update.version);
-    // Answers only when the restart failed: a successful one replaces this whole process.
+    // A restart that can start answers at once and quits in order (the banner keeps saying
+    // "Update wird installiert …" until the new program replaces this one); a failed one throws.
     await hostBefehle.neuStarten();
   } catch (fehler) {
     z.updateLaeuft = false;

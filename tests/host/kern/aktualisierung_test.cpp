@@ -8,8 +8,11 @@
 #include <unistd.h>
 #endif
 
+#include <chrono>
 #include <cstdlib>
+#include <fstream>
 #include <map>
+#include <set>
 
 #include "aktualisierung.hpp"
 #include "base64_kodieren.hpp"
@@ -109,7 +112,10 @@ public:
         if (stelle == dateien.end()) return Fehler{"Der Update-Server antwortet mit HTTP 404"};
         return stelle->second;
     }
-    Status inDatei(const std::string& adresse, int deskriptor) override {
+    Downloadgrenzen grenzen;  // of the last download
+
+    Status inDatei(const std::string& adresse, int deskriptor, const Downloadgrenzen& g) override {
+        grenzen = g;
         auto inhalt = text(adresse);
         if (!inhalt) return Fehler{inhalt.fehler()};
         const std::string& bytes = inhalt.wert();
@@ -129,6 +135,9 @@ std::string base64Text(const std::string& text) {
     return test::base64Kodieren(std::vector<std::uint8_t>(text.begin(), text.end()));
 }
 
+// The trusted comment of a release of the offered 1.1.0 for this platform.
+const std::string freigabe = "kellvio 1.1.0 linux-x86_64";
+
 struct Installation {
     Testordner ordner;
     MinisignPaar paar{ordner.pfad(), "hersteller"};
@@ -138,9 +147,9 @@ struct Installation {
     Aktualisierer aktualisierer;
 
     Installation()
-        : aktualisierer(
-              {"https://127.0.0.1/latest.json", base64Text(paar.oeffentlich()), "linux-x86_64", "1.0.0"},
-              abrufer, programm) {
+        : aktualisierer({"https://127.0.0.1/latest.json", base64Text(paar.oeffentlich()), "linux-x86_64",
+                         "1.0.0", std::nullopt},
+                        abrufer, programm) {
         std::filesystem::create_directories(programm.parent_path());
         std::ofstream(programm, std::ios::binary) << "altes Programm";
         std::filesystem::permissions(programm, std::filesystem::perms(0755));
@@ -165,13 +174,51 @@ struct Installation {
 
 TEST(Installieren, eineGepruefteDateiErsetztDasProgrammAusfuehrbar) {
     Installation i;
-    i.anbieten(i.paar.signieren(i.neu), dateiText(i.neu));
+    i.anbieten(i.paar.signieren(i.neu, false, freigabe), dateiText(i.neu));
     auto ergebnis = i.aktualisierer.installieren("1.1.0");
     ASSERT_TRUE(ergebnis.ok()) << ergebnis.fehler();
     EXPECT_EQ(dateiText(i.programm), dateiText(i.neu));
     EXPECT_EQ(std::filesystem::status(i.programm).permissions() & std::filesystem::perms::owner_exec,
               std::filesystem::perms::owner_exec);
     EXPECT_EQ(i.dateienImOrdner(), 1U) << "no temporary file stays behind";
+    EXPECT_EQ(i.abrufer.grenzen.hoechstBytes, std::uint64_t{64} << 20) << "a small program: the floor";
+    EXPECT_EQ(i.abrufer.grenzen.frist, std::chrono::minutes(15));
+}
+
+TEST(Installieren, nurDieSignaturDieserVersionFuerDiesePlattformWirdAngenommen) {
+    struct Fall {
+        const char* was;
+        std::string kommentar;
+    };
+    for (const auto& fall :
+         {Fall{"ältere Version (Rückschritt)", "kellvio 0.0.1 linux-x86_64"},
+          Fall{"andere Plattform", "kellvio 1.1.0 linux-aarch64"},
+          Fall{"Zusatz", "kellvio 1.1.0 linux-x86_64 "}, Fall{"freier Kommentar", "kellvio test"}}) {
+        Installation i;
+        i.anbieten(i.paar.signieren(i.neu, false, fall.kommentar), dateiText(i.neu));
+        auto ergebnis = i.aktualisierer.installieren("1.1.0");
+        ASSERT_FALSE(ergebnis.ok()) << fall.was;
+        EXPECT_EQ(ergebnis.fehler(), "Die Signatur gehört nicht zu diesem Update (signiert ist „" +
+                                         fall.kommentar + "“, erwartet „kellvio 1.1.0 linux-x86_64“)")
+            << fall.was;
+        EXPECT_EQ(dateiText(i.programm), "altes Programm") << fall.was;
+        EXPECT_EQ(i.dateienImOrdner(), 1U) << fall.was;
+    }
+}
+
+TEST(Aktualisierer, raeumtZwischendateienFruehererDownloadsBeimStartAuf) {
+    Testordner ordner;
+    const auto programm = ordner.pfad() / "kellvio";
+    for (const char* name : {"kellvio", ".kellvio-update-a1B2c3", ".kellvio-update-x", "notizen.txt"})
+        std::ofstream(ordner.pfad() / name) << name;
+    std::filesystem::create_directory(ordner.pfad() / ".kellvio-update-ordner");
+    SpeicherAbrufer abrufer;
+    Aktualisierer mitServer({"https://127.0.0.1/latest.json", "", "linux-x86_64", "1.0.0", std::nullopt},
+                            abrufer, programm);
+    std::set<std::string> namen;
+    for (const auto& eintrag : std::filesystem::directory_iterator(ordner.pfad()))
+        namen.insert(eintrag.path().filename().string());
+    EXPECT_EQ(namen, (std::set<std::string>{"kellvio", "notizen.txt", ".kellvio-update-ordner"}));
 }
 
 TEST(Installieren, wasNichtGeprueftWerdenKannLaesstDasProgrammByteFuerByteStehen) {
@@ -185,7 +232,7 @@ TEST(Installieren, wasNichtGeprueftWerdenKannLaesstDasProgrammByteFuerByteStehen
                       Fall{"gekipptes Byte", 0, false, true}}) {
         Installation i;
         MinisignPaar fremd(i.ordner.pfad(), "fremd");
-        std::string signatur = (fall.fremderSchluessel ? fremd : i.paar).signieren(i.neu);
+        std::string signatur = (fall.fremderSchluessel ? fremd : i.paar).signieren(i.neu, false, freigabe);
         std::string artefakt = dateiText(i.neu);
         if (fall.abschneiden != 0) artefakt.resize(fall.abschneiden);
         if (fall.gekippt) artefakt[10] ^= 0x20;
@@ -198,7 +245,7 @@ TEST(Installieren, wasNichtGeprueftWerdenKannLaesstDasProgrammByteFuerByteStehen
 
 TEST(Installieren, nurDasZuletztGepruefteAngebotWirdInstalliert) {
     Installation i;
-    i.anbieten(i.paar.signieren(i.neu), dateiText(i.neu));
+    i.anbieten(i.paar.signieren(i.neu, false, freigabe), dateiText(i.neu));
     auto anders = i.aktualisierer.installieren("9.9.9");
     ASSERT_FALSE(anders.ok());
     EXPECT_EQ(anders.fehler(), "Dieses Update wird nicht mehr angeboten");
@@ -211,7 +258,7 @@ TEST(Installieren, nurDasZuletztGepruefteAngebotWirdInstalliert) {
 
 TEST(Installieren, einOrdnerOhneSchreibrechtVerweistAufDiePaketverwaltung) {
     Installation i;
-    i.anbieten(i.paar.signieren(i.neu), dateiText(i.neu));
+    i.anbieten(i.paar.signieren(i.neu, false, freigabe), dateiText(i.neu));
     std::filesystem::permissions(i.programm.parent_path(), std::filesystem::perms(0555));
     // Root writes anywhere; the check then runs in a child that gave up root, as a user's program would.
     EXPECT_EXIT(
@@ -232,7 +279,8 @@ TEST(Installieren, einOrdnerOhneSchreibrechtVerweistAufDiePaketverwaltung) {
 
 TEST(Aktualisierer, ohneManifestadresseSagtDerBuildDassUpdatesFehlen) {
     SpeicherAbrufer abrufer;
-    Aktualisierer aktualisierer({"", "", "linux-x86_64", "1.0.0"}, abrufer, "/opt/kellvio/kellvio");
+    Aktualisierer aktualisierer({"", "", "linux-x86_64", "1.0.0", std::nullopt}, abrufer,
+                                "/opt/kellvio/kellvio");
     for (const auto& antwort : {aktualisierer.pruefen(), aktualisierer.installieren("1.1.0")}) {
         ASSERT_FALSE(antwort.ok());
         EXPECT_EQ(antwort.fehler(), "Updates sind in diesem Build nicht eingerichtet.");

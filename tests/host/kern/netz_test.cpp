@@ -114,7 +114,8 @@ TEST(Statusabfrage, einByteZuvielBeantwortetNichtDieNaechsteFrage) {
 // Fuzzer of the printer's status answers: random bytes, several at once, or none, seeded
 // (KELLVIO_SEED replays). Each query is judged by the first byte answered to it alone: a byte
 // left over from an earlier answer must not answer the next question, and whatever the printer
-// says, the outcome is ready (the document arrives whole) or one of the known texts, in bounded time.
+// says, the outcome is ready (the document arrives whole) or one of the known texts, in bounded time,
+// and then nothing of the document was sent.
 TEST(Statusfuzz, jedeAntwortFuehrtZuBereitOderEinemBekanntenText) {
     const char* saatText = std::getenv("KELLVIO_SEED");
     const unsigned saat =
@@ -154,6 +155,8 @@ TEST(Statusfuzz, jedeAntwortFuehrtZuBereitOderEinemBekanntenText) {
             EXPECT_EQ(drucker.sitzungen()[0].dokument, kBon) << fall;
         } else {
             EXPECT_TRUE(bekannt.contains(gedruckt.fehler())) << fall << ": " << gedruckt.fehler();
+            // A printer that reported a problem gets no byte of the document.
+            EXPECT_TRUE(drucker.sitzungen()[0].dokument.empty()) << fall;
         }
         EXPECT_EQ(gedruckt.ok() ? std::optional<std::string>() : std::optional(gedruckt.fehler()), erwartet)
             << fall;

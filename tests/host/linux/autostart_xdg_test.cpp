@@ -52,8 +52,8 @@ TEST(XdgAutostart, einschaltenEntferntDenMarkerUndSchreibtDenEintrag) {
     EXPECT_FALSE(std::filesystem::exists(xdg.marker));
     std::string text = inhalt(xdg.eintrag);
     for (const char* zeile : {"[Desktop Entry]\n", "Type=Application\n", "Name=kellvio\n",
-                              "Exec=/opt/kellvio/kellvio --autostart\n", "Icon=de.kellvio.station\n",
-                              "X-GNOME-Autostart-enabled=true\n"}) {
+                              "TryExec=/opt/kellvio/kellvio\n", "Exec=/opt/kellvio/kellvio --autostart\n",
+                              "Icon=de.kellvio.station\n", "X-GNOME-Autostart-enabled=true\n"}) {
         EXPECT_NE(text.find(zeile), std::string::npos) << zeile << " in\n" << text;
     }
 }

@@ -50,5 +50,22 @@ TEST(Neustart, einFehlendesProgrammIstEinFehlerMitText) {
     EXPECT_EQ(code, 0);
 }
 
+TEST(Neustart, kinderDesErsetztenProgrammsWerdenAbgeholtStattZombiesZuBleiben) {
+    // In a child, so the test program's own children stay out of it: a grandchild that has ended
+    // and that no code of this image spawned, as the web process is after an exec.
+    pid_t kind = fork();
+    if (kind == 0) {
+        pid_t enkel = fork();
+        if (enkel == 0) _exit(0);
+        const std::string stat = "/proc/" + std::to_string(enkel) + "/stat";
+        if (kinderDesAltenProgrammsAbholen() != 1) _exit(1);
+        while (access(stat.c_str(), F_OK) == 0) g_main_context_iteration(nullptr, TRUE);
+        _exit(0);
+    }
+    int status = 0;
+    waitpid(kind, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
 }  // namespace
 }  // namespace kellvio::linux

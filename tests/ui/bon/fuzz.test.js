@@ -76,6 +76,8 @@ function zufallsartikel(z) {
 function zufallsbestellung(z) {
   const b = Object.fromEntries(FELDER.map((f) => [f, feldwert(z, () => zufallstext(z))]));
   b.id = `f-${z.ganz(1, 1e9)}`;
+  // Half the orders carry a number as the Service sends it, so that it can be looked for on paper.
+  b.number = feldwert(z, () => z.ganz(1, 99999));
   b.status = 'ANGENOMMEN';
   b.items = feldwert(z, () => Array.from({ length: z.ganz(0, 5) }, () => zufallsartikel(z)));
   return bestellungBereinigen(b).bestellung;
@@ -83,7 +85,7 @@ function zufallsbestellung(z) {
 
 const druckbar = (byte) => (byte >= 0x20 && byte <= 0x7e) || codepageZeichen.has(byte);
 
-function pruefen(bytes, breite, was) {
+function pruefen(bytes, breite, was, nummer) {
   const teile = dokumentLesen(bytes);
   for (const teil of teile) {
     assert.ok(['zeile', 'init', 'codepage', 'schnitt', 'qr'].includes(teil.art), `${was}: command on paper ${JSON.stringify(teil)}`);
@@ -94,6 +96,10 @@ function pruefen(bytes, breite, was) {
   }
   const zaehlen = (art) => teile.filter((t) => t.art === art).length;
   assert.deepEqual([zaehlen('init'), zaehlen('schnitt')], [1, 1], `${was}: one start, one cut`);
+  // Whatever else the order holds, staff must find it by its number (any of up to six digits fits a line).
+  if (Number.isInteger(nummer) && nummer > 0 && nummer < 1e6) {
+    assert.ok(teile.some((t) => t.art === 'zeile' && t.text.includes(`#${nummer}`)), `${was}: number #${nummer} not printed`);
+  }
 }
 
 test(`orders of any shape print only their text, within the width (seed ${SAAT})`, () => {
@@ -105,7 +111,7 @@ test(`orders of any shape print only their text, within the width (seed ${SAAT})
     const breite = papierbreite === 58 ? 32 : 48;
     const einstellungen = { paperWidth: papierbreite, mapsQr: z.chance(0.5), kitchenFooter: z.chance(0.5) };
     const was = `seed ${SAAT}, run ${lauf}`;
-    pruefen(bonErstellen(b, zufallstext(z), einstellungen), breite, `${was}, counter receipt`);
-    pruefen(kuechenbonErstellen(b, einstellungen), breite, `${was}, kitchen ticket`);
+    pruefen(bonErstellen(b, zufallstext(z), einstellungen), breite, `${was}, counter receipt`, b.number);
+    pruefen(kuechenbonErstellen(b, einstellungen), breite, `${was}, kitchen ticket`, b.number);
   }
 });

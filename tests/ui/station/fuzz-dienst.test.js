@@ -1,8 +1,11 @@
 // Fuzzer of the Service's messages: valid messages with a field replaced by any JSON value or
 // removed, huge texts, deep nesting, unknown types, invalid JSON, binary frames and a flood,
 // delivered through the real connection into the real dispatcher, alarm, print queue and screens.
-// Nothing may throw or be logged as an error, the store holds only usable orders, and afterwards
-// the station still takes a new order, acknowledges it and rings. Seeded; KELLVIO_SEED replays.
+// Staff send real requests meanwhile, so answers (valid or not) meet pending ones, and status
+// updates hit stored orders as well as unknown ones. Nothing may throw or be logged as an error,
+// the store holds only usable orders, and afterwards the station, once staff have handled every
+// new order and it fell silent, still takes a new order, acknowledges it and starts ringing again.
+// Seeded; KELLVIO_SEED replays.
 
 import { test, afterEach } from 'node:test';
 import assert from 'node:assert/strict';
@@ -12,8 +15,9 @@ import { umgebungSetzen } from '../../../ui/station/umgebung.js';
 import { hakenSetzen } from '../../../ui/station/haken.js';
 import { ansichtZeichnen } from '../../../ui/ansicht/rahmen.js';
 import { bestellungGueltig } from '../../../ui/station/bestellung.js';
-import { stationsZustand as z } from '../../../ui/station/zustand.js';
+import { stationsZustand as zustand } from '../../../ui/station/zustand.js';
 import { zufallsquelle } from '../../../sim/zufall.js';
+import { statusAnfordern } from '../../../ui/aktionen/aktionen.js';
 
 const SAAT = Number(process.env.KELLVIO_SEED ?? 4711);
 const NACHRICHTEN = 400;
@@ -54,12 +58,24 @@ function verschachtelt(tiefe) {
   return wert;
 }
 
+/** A deep copy to mutate without touching the store; null for one nested too deep to copy. */
+function kopie(wert) {
+  try {
+    return structuredClone(wert);
+  } catch {
+    return null;
+  }
+}
+
 /** The message kinds the Service sends, valid. `entfernt` is left out: it ends the pairing. */
 function gueltig(z, offen) {
   const b = bestellung({ createdAt: iso(START - z.ganz(0, 60) * MINUTE) });
+  // A status update for an order the station holds, or for one it has never seen.
+  const gespeichert = [...zustand.bestellungen.values()];
+  const bekannt = gespeichert.length > 0 && z.chance(0.6) ? kopie(z.eins(gespeichert)) ?? b : b;
   return z.eins([
     () => ({ typ: 'bestellung', bestellung: b }),
-    () => ({ typ: 'bestellung.status', bestellung: { ...b, status: z.eins(['ANGENOMMEN', 'UNTERWEGS', 'ERLEDIGT', 'STORNIERT']) } }),
+    () => ({ typ: 'bestellung.status', bestellung: { ...bekannt, status: z.eins(['ANGENOMMEN', 'UNTERWEGS', 'ERLEDIGT', 'STORNIERT']) } }),
     () => ({
       typ: 'hallo', drucker: { printsEnabled: true, copies: 2, paperWidth: 80 }, fahrer: { modus: 'AUS', liste: [] },
       bestellungen: [b, bestellung({ status: 'ANGENOMMEN' })], restaurant: { name: 'Pizzeria' }, geraet: { name: 'Kasse' },
@@ -111,18 +127,37 @@ function zustellen(ws, frame) {
 
 function pruefen(s, was) {
   assert.deepEqual(s.konsole.zeilen.filter((l) => l.stufe === 'error').map((l) => [l.text, String(l.rest[0]?.stack ?? l.rest[0]).split('\n').slice(0, 4).join(' | ')]), [], `${was}: an error was logged`);
-  for (const [id, b] of z.bestellungen) assert.ok(bestellungGueltig(b) && b.id === id, `${was}: unusable order ${id} stored`);
-  assert.equal(z.verbindungszustand, 'verbunden', `${was}: the connection went down`);
+  for (const [id, b] of zustand.bestellungen) assert.ok(bestellungGueltig(b) && b.id === id, `${was}: unusable order ${id} stored`);
+  assert.equal(zustand.verbindungszustand, 'verbunden', `${was}: the connection went down`);
+}
+
+/** Staff accept or decline one new order through the real request path; the Service answers later. */
+function staffHandeln(z) {
+  const neue = [...zustand.bestellungen.values()].filter((b) => b.status === 'NEU');
+  if (neue.length === 0) return;
+  const b = z.eins(neue);
+  statusAnfordern(b, z.eins(['ANGENOMMEN', 'ABGELEHNT']), { minuten: 20, grund: 'ausgelastet' });
+}
+
+/** Every new order handled at the counter's other device: the Service pushes each one's new status. */
+async function allesBedienen(s) {
+  for (const b of [...zustand.bestellungen.values()].filter((x) => x.status === 'NEU')) {
+    s.empfangen({ typ: 'bestellung.status', bestellung: { ...b, status: 'ANGENOMMEN' } });
+  }
+  await ruhe();
 }
 
 async function nimmtNochAn(s) {
+  await allesBedienen(s);
+  assert.equal(zustand.alarm, null, 'silent once every new order is handled');
+  const vorher = s.befehle('alarm_starten').length;
   const b = bestellung();
   s.empfangen({ typ: 'bestellung', bestellung: b });
   await ruhe();
   assert.ok(s.ws.typen('empfangen').some((n) => n.orderId === b.id), 'a new order is still acknowledged');
-  assert.equal(z.bestellungen.get(b.id)?.status, 'NEU');
+  assert.equal(zustand.bestellungen.get(b.id)?.status, 'NEU');
   assert.ok(s.dokument.app.textContent.includes(`#${b.number}`), 'and shown');
-  assert.ok(s.befehle('alarm_starten').length > 0, 'and it rings');
+  assert.equal(s.befehle('alarm_starten').length, vorher + 1, 'and it starts ringing again');
 }
 
 test(`mutated, malformed and binary Service messages change nothing they should not (seed ${SAAT})`, async () => {
@@ -130,6 +165,7 @@ test(`mutated, malformed and binary Service messages change nothing they should 
   const zz = zufallsquelle(SAAT);
   const ende = Date.now() + 90_000;
   for (let i = 0; i < NACHRICHTEN && Date.now() < ende; i += 1) {
+    if (zz.chance(0.15)) staffHandeln(zz);
     const offen = s.ws.typen('status').at(-1)?.anfrageId;
     const frame = rahmen(zz, offen);
     zustellen(s.ws, frame);
@@ -158,6 +194,6 @@ test(`a flood of 1,000 messages at once is taken in full (seed ${SAAT})`, async 
   pruefen(s, `seed ${SAAT}, flood`);
   const bestaetigt = new Set(s.ws.typen('empfangen').map((n) => n.orderId));
   assert.deepEqual(neue.filter((id) => !bestaetigt.has(id)), [], 'every new order acknowledged');
-  assert.deepEqual(neue.filter((id) => !z.bestellungen.has(id)), [], 'every new order stored');
+  assert.deepEqual(neue.filter((id) => !zustand.bestellungen.has(id)), [], 'every new order stored');
   await nimmtNochAn(s);
 });
