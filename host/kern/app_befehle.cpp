@@ -15,6 +15,14 @@ void appBefehleEintragen(Befehlsregister& befehle, Waechter& waechter, Trayanzei
     befehle.eintragen({"app_version", {}, Faden::Hauptschleife, [](const Argumente&) -> Antwort {
                            return Json(programmVersion);
                        }});
+    // The screens name the system's volume control and printer settings as this platform shows them.
+    befehle.eintragen({"app_plattform", {}, Faden::Hauptschleife, [](const Argumente&) -> Antwort {
+#ifdef _WIN32
+                           return Json("windows");
+#else
+                           return Json("linux");
+#endif
+                       }});
     befehle.eintragen({"tray_status",
                        {{"status", Argtyp::Text}, {"text", Argtyp::Text}},
                        Faden::Hauptschleife,

@@ -3,7 +3,6 @@
 #include <cups/cups.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -35,6 +34,12 @@ Http verbinden() {
     if (http) httpSetTimeout(http.get(), kAnfrageFrist, nichtMehrWarten, nullptr);
     return http;
 }
+
+// What a user can act on when no cupsd answers (not installed, not running), instead of the
+// socket's errno, which reads "Bad file descriptor" when the connection never came about.
+constexpr const char* cupsNichtErreichbar =
+    "Das Drucksystem CUPS ist auf diesem PC nicht erreichbar (nicht installiert oder nicht gestartet). "
+    "Netzwerkdrucker per IP drucken trotzdem.";
 
 std::string fehlerText(int code, const char* text) {
     char hex[16];
@@ -261,13 +266,14 @@ private:
 
 Ergebnis<std::vector<Spoolerdrucker>> CupsSpooler::auflisten() {
     Http http = verbinden();
-    if (!http) return Fehler{fehlerText(errno, std::strerror(errno))};
+    if (!http) return Fehler{cupsNichtErreichbar};
     Ipp anfrage(ippNewRequest(IPP_OP_CUPS_GET_PRINTERS));
     zustandsattributeAnfordern(anfrage.get());
     Ipp antwort(cupsDoRequest(http.get(), anfrage.release(), "/"));
     std::vector<Spoolerdrucker> liste;
     // cupsd answers "not found" when no printer is installed at all.
     if (cupsLastError() == IPP_STATUS_ERROR_NOT_FOUND) return liste;
+    if (cupsLastError() == IPP_STATUS_ERROR_SERVICE_UNAVAILABLE) return Fehler{cupsNichtErreichbar};
     if (!antwort || cupsLastError() > IPP_STATUS_OK_EVENTS_COMPLETE) {
         return Fehler{fehlerText(cupsLastError(), cupsLastErrorString())};
     }

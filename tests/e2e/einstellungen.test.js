@@ -196,7 +196,8 @@ test('Autostart-Schalter schaltet den XDG-Autostart-Eintrag aus und wieder an', 
   assert.ok(process.env.KELLVIO_TESTENV && process.env.XDG_CONFIG_HOME?.startsWith(process.env.KELLVIO_TESTENV),
     'nur mit dem privaten XDG_CONFIG_HOME von scripts/testenv');
   await gekoppeltInEinstellungen();
-  const zeile = 'Mit Windows automatisch starten';
+  // On Linux the row names the log-in, not Windows: the host says which platform it runs on.
+  const zeile = 'Bei der Anmeldung automatisch starten';
   const vorher = await sitzung.warten(async () => {
     const text = await zeilenText(zeile);
     return text && !text.endsWith('…') ? text : undefined;

@@ -32,8 +32,9 @@ for (const name of GEWAEHLT) {
       let zuletzt;
       return wartenBis(async () => bedingung((zuletzt = await sicht())), { was: `${was} (${name})`, grenzeMs: 15000 })
         .catch((fehler) => {
-          const { geometrie, ...rest } = zuletzt ?? {};
-          fehler.message += ` – zuletzt: ${JSON.stringify({ ...rest, haupt })}`;
+          const bericht = { ...zuletzt, haupt };
+          delete bericht.geometrie;
+          fehler.message += ` – zuletzt: ${JSON.stringify(bericht)}`;
           throw fehler;
         });
     }

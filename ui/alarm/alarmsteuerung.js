@@ -7,6 +7,7 @@ import { fehlerText, hostBefehle } from '../station/host.js';
 import { hakenSetzen } from '../station/haken.js';
 import { TON_STANDARD, TOENE } from '../station/speicher.js';
 import { istGekoppelt, meldungZeigen, neueBestellungen, neuZeichnen, stationsZustand } from '../station/zustand.js';
+import { plattformText } from '../station/plattform.js';
 import { nochFrisch, warteschlangeEintraege } from '../druck/warteschlange.js';
 
 export const WARNTON_ABSTAND_MS = 20000;
@@ -23,10 +24,9 @@ export const TEXTE = Object.freeze({
     ` Seit ${dauer}. Internet bzw. Netzwerkkabel prüfen – die App verbindet sich automatisch neu.`,
   keinLautsprecher: 'Achtung: Kein Lautsprecher gefunden – Bestellungen werden nicht gehört!',
   stumm: 'Achtung: Ton ist stumm – Bestellungen werden nicht gehört!',
-  pegelLeise: (p) => `Achtung: Windows-Lautstärke ist sehr leise (${p} %) – Bestellungen werden kaum gehört!`,
+  pegelLeise: (p) => `Achtung: ${plattformText('systemLautstaerke')} ist sehr leise (${p} %) – Bestellungen werden kaum gehört!`,
   appLeise: 'Achtung: Klingelton in der App ist sehr leise eingestellt.',
   hinweisAnheben: ' Bei einer neuen Bestellung stellt die App den Ton automatisch lauter – trotzdem bitte prüfen.',
-  hinweisEinschalten: ' Bitte Windows-Lautstärke (unten rechts) einschalten.',
 });
 
 // Both live for the whole run, outside the state: a reload starts them at 0 again.
@@ -185,7 +185,7 @@ export function lautstaerkeWarnung() {
 /** The sentence after the volume warning in the banner. */
 export function lautstaerkeWarnungZusatz() {
   const anheben = tonEinstellungen().systemAnheben && stationsZustand.lautstaerke != null;
-  return anheben ? TEXTE.hinweisAnheben : TEXTE.hinweisEinschalten;
+  return anheben ? TEXTE.hinweisAnheben : plattformText('lautstaerkeEinschalten');
 }
 
 /** "Ton testen": the chosen tone once at the app volume, then the volume is read again. */

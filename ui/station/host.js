@@ -107,6 +107,7 @@ export const hostBefehle = Object.freeze({
   trayStatus: (status, text) => hostAufruf('tray_status', { status, text }, undefined),
   lebenszeichen: () => hostAufruf('lebenszeichen', undefined, undefined),
   appVersion: () => hostAufruf('app_version', undefined, '0.1.0'),
+  appPlattform: () => hostAufruf('app_plattform', undefined, 'windows'),
   autostartAktiv: () => hostAufruf('autostart_aktiv', undefined, false),
   autostartSetzen: (an) => hostAufruf('autostart_setzen', { an }, an),
   updatePruefen: () => hostAufruf('update_pruefen', undefined, null),

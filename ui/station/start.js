@@ -17,7 +17,7 @@ import {
 import { kopplungHolen } from './kopplung.js';
 import { verbindungAufbauen, verbindungNeuStarten } from './verbindung.js';
 import { nachrichtVerarbeiten } from './nachrichten.js';
-import { startfehlerZeigen } from './startfehler.js';
+import { startfehlerZeigen, startwartenZeigen } from './startfehler.js';
 import { mitProtokoll } from './protokoll.js';
 import { demoDruckerUebernehmen } from './demo.js';
 
@@ -122,6 +122,12 @@ async function programmversionLesen() {
   } catch {
     // Without an answer the station keeps its built-in version.
   }
+  try {
+    const plattform = await hostBefehle.appPlattform();
+    if (plattform === 'linux' || plattform === 'windows') stationsZustand.plattform = plattform;
+  } catch {
+    // A host without the command speaks the station's own (Windows) words.
+  }
 }
 
 function druckerUebernehmen() {
@@ -131,10 +137,26 @@ function druckerUebernehmen() {
   kuechendruckerEintragen(druckerwahlLesen(SCHLUESSEL.kuechendrucker));
 }
 
+// The device key lives in the desktop's keyring. After an automatic log-in that keyring is still
+// locked, and the read waits (up to a minute) for the password the desktop asks for: say so
+// rather than show a blank window.
+export const SCHLUESSELBUND_HINWEIS_MS = 3000;
+
+async function kopplungHolenMitHinweis() {
+  const hinweis = setTimeout(() => startwartenZeigen('Schlüsselbund wird entsperrt',
+    'Bitte das Passwort im Dialog des Schlüsselbunds eingeben – danach startet kellvio von selbst.'),
+  SCHLUESSELBUND_HINWEIS_MS);
+  try {
+    await kopplungHolen();
+  } finally {
+    clearTimeout(hinweis);
+  }
+}
+
 async function startSchritte() {
   const z = stationsZustand;
   await programmversionLesen();
-  await kopplungHolen();
+  await kopplungHolenMitHinweis();
   druckerUebernehmen();
   hakenRufen('warteschlangeBeobachten', warteschlangeGeaendert);
   await hakenRufen('lautstaerkeAktualisieren');

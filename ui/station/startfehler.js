@@ -1,5 +1,6 @@
-// The start-up error display, used until the screens register their own. It needs nothing but
-// the document, so it works even when the rest of the UI failed to load.
+// The start-up displays, used until the screens register their own: the error, and what the
+// start waits for. They need nothing but the document, so they work even when the rest of the UI
+// failed to load.
 
 import { umgebung } from './umgebung.js';
 
@@ -9,6 +10,21 @@ export function startfehlerText(fehler) {
     return `${fehler.message}\n${fehler.stack ?? ''}`;
   }
   return String(fehler);
+}
+
+/** What the start waits for, in place of a blank window; the first screen replaces it. */
+export function startwartenZeigen(titel, text) {
+  const dokument = umgebung.dokument;
+  const app = dokument?.getElementById('app');
+  if (!app) return;
+  const block = dokument.createElement('div');
+  block.className = 'startwarten';
+  const kopf = dokument.createElement('h2');
+  kopf.textContent = titel;
+  const absatz = dokument.createElement('p');
+  absatz.textContent = text;
+  block.append(kopf, absatz);
+  app.replaceChildren(block);
 }
 
 /** Replaces the application area with the heading, the failure text and "Erneut versuchen". */

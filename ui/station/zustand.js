@@ -37,6 +37,7 @@ function anfangswerte() {
   return {
     // start.js
     appVersion: '0.1.0',
+    plattform: 'windows',
     // kopplung.js (kopplungHolen, kopplungEinrichten, kopplungNamenSetzen, kopplungAufheben)
     kopplung: null,
     // verbindung.js

@@ -406,7 +406,9 @@ TEST_F(CupsDruck, unerreichbaresCupsGibtDieFehlermeldungDerListe) {
     cupsSetServer(nullptr);
     ASSERT_FALSE(liste.ok());
     EXPECT_TRUE(liste.fehler().starts_with("Druckerliste nicht lesbar: ")) << liste.fehler();
-    EXPECT_TRUE(liste.fehler().ends_with(")")) << liste.fehler();
+    EXPECT_EQ(liste.fehler(),
+              "Druckerliste nicht lesbar: Das Drucksystem CUPS ist auf diesem PC nicht erreichbar (nicht "
+              "installiert oder nicht gestartet). Netzwerkdrucker per IP drucken trotzdem.");
 }
 
 }  // namespace

@@ -249,6 +249,15 @@ test('the volume warning: the first rule that applies, with its follow-up senten
   }
 });
 
+test('on Linux the volume warning names the system volume in the panel, not Windows', () => {
+  station({ gekoppelt: false });
+  z.plattform = 'linux';
+  z.ton = { ton: 'klassik', lautstaerke: 1, systemAnheben: false };
+  z.lautstaerke = { stumm: false, pegel: 0.14 };
+  assert.equal(lautstaerkeWarnung(), 'Achtung: Systemlautstärke ist sehr leise (14 %) – Bestellungen werden kaum gehört!');
+  assert.equal(lautstaerkeWarnungZusatz(), ' Bitte die Systemlautstärke (Lautsprecher-Symbol in der Leiste) einschalten.');
+});
+
 test('re-reading the volume keeps the host\'s answer; no answer or a failure count as no speaker', async () => {
   const s = station({ gekoppelt: false });
   const faelle = [

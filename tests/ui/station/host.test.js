@@ -29,6 +29,7 @@ const TABELLE = [
   ['trayStatus', ['neu', '1 neue Bestellung(en)'], 'tray_status', { status: 'neu', text: '1 neue Bestellung(en)' }, undefined],
   ['lebenszeichen', [], 'lebenszeichen', {}, undefined],
   ['appVersion', [], 'app_version', {}, '0.1.0'],
+  ['appPlattform', [], 'app_plattform', {}, 'windows'],
   ['autostartAktiv', [], 'autostart_aktiv', {}, false],
   ['autostartSetzen', [true], 'autostart_setzen', { an: true }, true],
   ['updatePruefen', [], 'update_pruefen', {}, null],
@@ -46,7 +47,7 @@ test('inside the host every method sends its command with exactly the listed arg
     assert.deepEqual(bruecke.aufrufe, [{ befehl, argumente: erwartet }], methode);
   }
   assert.equal(await hostBefehle.appVersion(), '2.0.0');
-  assert.equal(Object.keys(hostBefehle).length, 25);
+  assert.equal(Object.keys(hostBefehle).length, 26);
 });
 
 // What the host's argument reader accepts for each type name of the contract.

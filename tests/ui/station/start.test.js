@@ -112,6 +112,27 @@ test('an unreadable key (locked keyring) is a start-up error and the stored pair
   assert.equal(WS.alle.length, 0);
 });
 
+test('a key read that waits for the keyring says so after 3 s, and the pairing is read once it answers', async () => {
+  let freigeben;
+  const bruecke = new FalscheBruecke({ geheimnis_lesen: () => new Promise((fertig) => (freigeben = fertig)) });
+  vorbereiten({ speicher: GEKOPPELT, bruecke });
+  const { app, dokument } = startfehlerDokument();
+  umgebungSetzen({ dokument });
+  const start = stationStarten();
+  await mikrotasks(50);
+  assert.equal(typeof freigeben, 'function', 'the key is being read');
+  mock.timers.tick(2999);
+  assert.equal(app.kinder.length, 0, 'nothing before 3 s');
+  mock.timers.tick(1);
+  const [block] = app.kinder;
+  assert.equal(block?.className, 'startwarten');
+  assert.equal(block.kinder[0].textContent, 'Schlüsselbund wird entsperrt');
+  freigeben('k');
+  await start;
+  assert.equal(z.kopplung?.geraeteschluessel, 'k', 'still paired: the key was read, not forgotten');
+  assert.equal(WS.alle.length, 1);
+});
+
 test('the "online" event starts the connection at once while a retry waits', async () => {
   const bruecke = new FalscheBruecke();
   bruecke.geheimnisse.set('geraeteschluessel', 'k');

@@ -7,6 +7,7 @@ import { bearbeiteterDrucker, druckZielSetzen, druckerWaehlen, kuechendruckerEnt
 import { netzStatuszeileBauen, netzdruckerBauen } from './netzdrucker.js';
 import { fehlerText } from '../../station/host.js';
 import { meldungZeigen, stationsZustand, wirksameDruckeinstellungen } from '../../station/zustand.js';
+import { plattformText } from '../../station/plattform.js';
 import { warntonSpielen } from '../../alarm/alarmsteuerung.js';
 import { netzAdresseLesen, windowsAdresse } from '../../druck/adressen.js';
 import { testdruckDrucken } from '../../druck/senden.js';
@@ -61,7 +62,7 @@ function windowsListeBauen() {
   let inhalt;
   if (liste == null) inhalt = hinweisBauen('Drucker werden gesucht …', 'p');
   else if (liste.length === 0) {
-    inhalt = hinweisBauen('Kein Drucker in Windows installiert. Bitte zuerst den Treiber des Herstellers installieren.', 'p');
+    inhalt = hinweisBauen(plattformText('keinDrucker'), 'p');
   } else {
     const gewaehlteAdresse = bearbeiteterDrucker()?.address;
     inhalt = liste.map((eintrag) => windowsDruckerKnopf(eintrag, gewaehlteAdresse));

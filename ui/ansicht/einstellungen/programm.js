@@ -8,6 +8,7 @@ import { umgebung } from '../../station/umgebung.js';
 import { hostBefehle } from '../../station/host.js';
 import { SCHLUESSEL, wertSchreiben } from '../../station/speicher.js';
 import { meldungZeigen, neuZeichnen, stationsZustand, wirksameDruckeinstellungen } from '../../station/zustand.js';
+import { plattformText } from '../../station/plattform.js';
 import { autostartUmschalten } from './laden.js';
 import { vorlaufMinuten } from '../../alarm/erinnerung.js';
 import { kopplungAufheben } from '../../station/kopplung.js';
@@ -41,7 +42,7 @@ function trennen() {
 function autostartZeileBauen() {
   const an = stationsZustand.autostart;
   return zeileBauen(
-    'Mit Windows automatisch starten',
+    plattformText('autostart'),
     an == null ? hinweisBauen('…') : schalterBauen(an, () => imHintergrund('Autostart fehlgeschlagen', autostartUmschalten)),
   );
 }

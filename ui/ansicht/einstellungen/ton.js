@@ -7,6 +7,7 @@ import { umgebung } from '../../station/umgebung.js';
 import { hostBefehle } from '../../station/host.js';
 import { SCHLUESSEL, wertSchreiben } from '../../station/speicher.js';
 import { neuZeichnen, stationsZustand } from '../../station/zustand.js';
+import { plattformText } from '../../station/plattform.js';
 import { alarmNachstellen, lautstaerkeAktualisieren, tonEinstellungen } from '../../alarm/alarmsteuerung.js';
 import { imHintergrund } from '../../station/protokoll.js';
 
@@ -101,11 +102,11 @@ export function tonAbschnittBauen() {
     elementBauen('div', { class: 'tonliste' }, tonAuswahl.map((eintrag) => tonEintrag(eintrag, t.ton === eintrag.ton))),
     zeileBauen('Lautstärke in der App', reglerBauen()),
     zeileBauen(
-      'Bei Bestellung Windows-Ton einschalten (Stumm aufheben, mind. 60 %, danach zurück)',
+      plattformText('systemTonAnheben'),
       schalterBauen(t.systemAnheben, () => tonAendern({ systemAnheben: !t.systemAnheben })),
     ),
     zeileBauen(
-      ['Windows-Lautstärke: ', elementBauen('strong', null, systemLautstaerkeText())],
+      [`${plattformText('systemLautstaerke')}: `, elementBauen('strong', null, systemLautstaerkeText())],
       elementBauen('button', { class: 'knopf-primaer', onclick: () => imHintergrund('Ton testen fehlgeschlagen', tonTesten) }, '🔊 Ton testen'),
     ),
   );
