@@ -85,7 +85,9 @@ void aktualisierungBefehleEintragen(Befehlsregister& befehle, Aktualisierungsmod
                        [&modul](const Argumente& a) -> Antwort {
                            return modul.aktualisierer().installieren(a.text("version"));
                        }});
-    befehle.eintragen({"neu_starten", {}, Faden::Hauptschleife,
+    befehle.eintragen({"neu_starten",
+                       {},
+                       Faden::Hauptschleife,
                        [&modul, beenden = std::move(beenden)](const Argumente&) -> Antwort {
                            auto vorgemerkt = modul.neustartVormerken();
                            if (!vorgemerkt) return Fehler{vorgemerkt.fehler()};

@@ -96,12 +96,8 @@ void GtkFenster::nochMinimiert(Stufe stufe) {
             wieEinPagerAktivieren(fenster);
             spaeter(bedenkzeit, [this] { nochMinimiert(Stufe::NeuZeigen); });
             break;
-        case Stufe::NeuZeigen:
-            neuZeigen(fenster, obenGehalten_, true);
-            break;
-        case Stufe::NeuZeigenOhneFokus:
-            neuZeigen(fenster, obenGehalten_, false);
-            break;
+        case Stufe::NeuZeigen: neuZeigen(fenster, obenGehalten_, true); break;
+        case Stufe::NeuZeigenOhneFokus: neuZeigen(fenster, obenGehalten_, false); break;
     }
 }
 

@@ -35,7 +35,8 @@ void ersteGroesseSetzen(GtkWindow* fenster) {
     constexpr int titelleiste = 48;
     GdkDisplay* anzeige = gdk_display_get_default();
     GdkMonitor* monitor = gdk_display_get_primary_monitor(anzeige);
-    if (monitor == nullptr && gdk_display_get_n_monitors(anzeige) > 0) monitor = gdk_display_get_monitor(anzeige, 0);
+    if (monitor == nullptr && gdk_display_get_n_monitors(anzeige) > 0)
+        monitor = gdk_display_get_monitor(anzeige, 0);
     if (monitor == nullptr) {
         gtk_window_set_default_size(fenster, breite, hoehe);
         return;

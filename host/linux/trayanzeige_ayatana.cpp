@@ -50,7 +50,9 @@ bool AyatanaTray::bauen(TrayAktionen aktionen) {
         +[](GDBusConnection*, const gchar*, const gchar*, gpointer tray) {
             static_cast<AyatanaTray*>(tray)->hostDa_ = true;
         },
-        +[](GDBusConnection*, const gchar*, gpointer tray) { static_cast<AyatanaTray*>(tray)->hostDa_ = false; },
+        +[](GDBusConnection*, const gchar*, gpointer tray) {
+            static_cast<AyatanaTray*>(tray)->hostDa_ = false;
+        },
         this, nullptr);
 
     // Without a tray host, the library shows a GtkStatusIcon instead and looks for our folder in
