@@ -4,6 +4,7 @@
 #include <webp/decode.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <memory>
 #include <string_view>
@@ -47,6 +48,42 @@ Bild bildAus(const std::uint8_t* pixel, int breite, int hoehe) {
             std::vector<std::uint8_t>(pixel, pixel + laenge)};
 }
 
+// stb_image as Debian ships it builds a JPEG Huffman table from the code counts the file declares
+// without checking their sum: more than 256 codes write past the end of its table (the logo
+// fuzzer found it). The logo comes from the network, so such a file is refused before stb
+// reads it. The walk follows stb's: each DHT segment by its declared length, bytes past the end
+// of the data read as 0, markers found again behind entropy-coded data.
+bool jpegHuffmanTabellenTragbar(std::span<const std::uint8_t> d) {
+    auto byte = [&d](std::size_t stelle) -> std::size_t { return stelle < d.size() ? d[stelle] : 0; };
+    std::size_t i = 2;  // behind SOI
+    while (i + 1 < d.size()) {
+        const std::uint8_t marke = d[i + 1];
+        if (d[i] != 0xFF || marke == 0xFF) {  // entropy-coded data or a fill byte
+            ++i;
+            continue;
+        }
+        if (marke == 0x00 || marke == 0x01 || (marke >= 0xD0 && marke <= 0xD7)) {  // stuffed, TEM, RSTn
+            i += 2;
+            continue;
+        }
+        if (marke == 0xD9) return true;  // EOI
+        const std::size_t laenge = (byte(i + 2) << 8) | byte(i + 3);
+        if (marke == 0xC4) {
+            std::size_t stelle = i + 4;
+            for (std::ptrdiff_t rest = static_cast<std::ptrdiff_t>(laenge) - 2; rest > 0;) {
+                std::size_t codes = 0;
+                for (std::size_t k = 1; k <= 16; ++k) codes += byte(stelle + k);
+                if (codes > 256) return false;
+                stelle += 17 + codes;
+                rest -= static_cast<std::ptrdiff_t>(17 + codes);
+                if (stelle >= d.size()) break;
+            }
+        }
+        i += 2 + std::max<std::size_t>(laenge, 2);
+    }
+    return true;
+}
+
 Ergebnis<Bild> stbDekodieren(std::span<const std::uint8_t> daten) {
     if (daten.size() > static_cast<std::size_t>(INT32_MAX)) return kNichtUnterstuetzt;
     const auto laenge = static_cast<int>(daten.size());
@@ -82,8 +119,10 @@ Ergebnis<Bild> webpDekodieren(std::span<const std::uint8_t> daten) {
 
 Ergebnis<Bild> bildDekodieren(std::span<const std::uint8_t> daten) {
     switch (formatErkennen(daten)) {
-        case Format::Png:
         case Format::Jpeg:
+            if (!jpegHuffmanTabellenTragbar(daten)) return kNichtUnterstuetzt;
+            return stbDekodieren(daten);
+        case Format::Png:
         case Format::Gif: return stbDekodieren(daten);
         case Format::Webp: return webpDekodieren(daten);
         case Format::Unbekannt: break;

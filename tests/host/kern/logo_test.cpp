@@ -8,6 +8,7 @@
 #include <future>
 #include <iterator>
 #include <memory>
+#include <vector>
 
 #include "arbeiterpool.hpp"
 #include "base64.hpp"
@@ -185,6 +186,27 @@ INSTANTIATE_TEST_SUITE_P(
                       Formatfall{"gif", transparentesGif(), 1, 1},
                       Formatfall{"webp", alsWebp(einfarbig(16, 8, {9, 9, 9, 128})), 16, 8}),
     [](const auto& info) { return std::string(info.param.fall); });
+
+// A Huffman table that declares 257 codes: the decoder's table holds 256 and a terminator, so
+// reading it unchecked writes past its end (the sanitizer build stops there). It must end in
+// the German refusal, before the decoder sees it.
+TEST(Bildformat, einJpegMitZuVielenHuffmanCodesWirdAbgelehnt) {
+    std::vector<std::uint8_t> jpeg{0xFF, 0xD8, 0xFF, 0xC4};
+    const std::size_t codes = 257;
+    const std::size_t laenge = 2 + 17 + codes;
+    jpeg.push_back(static_cast<std::uint8_t>(laenge >> 8));
+    jpeg.push_back(static_cast<std::uint8_t>(laenge & 0xFF));
+    jpeg.push_back(0x00);  // a DC table, number 0
+    std::array<std::uint8_t, 16> anzahl{};
+    anzahl[14] = 2;
+    anzahl[15] = 255;
+    jpeg.insert(jpeg.end(), anzahl.begin(), anzahl.end());
+    jpeg.insert(jpeg.end(), codes, 0);
+    jpeg.insert(jpeg.end(), {0xFF, 0xD9});
+    auto bild = bildDekodieren(jpeg);
+    ASSERT_FALSE(bild.ok());
+    EXPECT_EQ(bild.fehler(), "Logo-Format wird nicht unterstützt.");
+}
 
 std::array<std::uint8_t, 4> pixel(const Bild& bild, std::uint32_t x, std::uint32_t y) {
     const auto* p = bild.rgba.data() + (std::size_t{y} * bild.breite + x) * 4;
