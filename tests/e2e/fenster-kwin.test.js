@@ -1,0 +1,4 @@
+// The ringing window under KDE (kwin).
+import { fensterSzenarien } from './hilfen/fensterszenarien.js';
+
+fensterSzenarien('kwin');

@@ -1,0 +1,4 @@
+// The ringing window under Xfce (xfwm4).
+import { fensterSzenarien } from './hilfen/fensterszenarien.js';
+
+fensterSzenarien('xfwm4');
