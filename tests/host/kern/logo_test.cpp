@@ -190,19 +190,21 @@ INSTANTIATE_TEST_SUITE_P(
 // A Huffman table that declares 257 codes: the decoder's table holds 256 and a terminator, so
 // reading it unchecked writes past its end (the sanitizer build stops there). It must end in
 // the German refusal, before the decoder sees it.
-TEST(Bildformat, einJpegMitZuVielenHuffmanCodesWirdAbgelehnt) {
-    std::vector<std::uint8_t> jpeg{0xFF, 0xD8, 0xFF, 0xC4};
-    const std::size_t codes = 257;
-    const std::size_t laenge = 2 + 17 + codes;
-    jpeg.push_back(static_cast<std::uint8_t>(laenge >> 8));
-    jpeg.push_back(static_cast<std::uint8_t>(laenge & 0xFF));
-    jpeg.push_back(0x00);  // a DC table, number 0
-    std::array<std::uint8_t, 16> anzahl{};
-    anzahl[14] = 2;
-    anzahl[15] = 255;
-    jpeg.insert(jpeg.end(), anzahl.begin(), anzahl.end());
-    jpeg.insert(jpeg.end(), codes, 0);
-    jpeg.insert(jpeg.end(), {0xFF, 0xD9});
+TEST(JpegHuffman, mehrAls256CodesWerdenAbgelehnt) {
+    constexpr std::size_t codes = 257;
+    constexpr std::size_t laenge = 2 + 17 + codes;  // the segment's length field counts itself
+    // SOI, DHT with its length, a DC table number 0, the 16 counts (2 + 255), the codes, EOI.
+    std::vector<std::uint8_t> jpeg(2 + 2 + laenge + 2, 0);
+    jpeg[0] = 0xFF;
+    jpeg[1] = 0xD8;
+    jpeg[2] = 0xFF;
+    jpeg[3] = 0xC4;
+    jpeg[4] = static_cast<std::uint8_t>(laenge >> 8);
+    jpeg[5] = static_cast<std::uint8_t>(laenge & 0xFF);
+    jpeg[6 + 15] = 2;
+    jpeg[6 + 16] = 255;
+    jpeg[jpeg.size() - 2] = 0xFF;
+    jpeg[jpeg.size() - 1] = 0xD9;
     auto bild = bildDekodieren(jpeg);
     ASSERT_FALSE(bild.ok());
     EXPECT_EQ(bild.fehler(), "Logo-Format wird nicht unterstützt.");
