@@ -12,36 +12,34 @@ export function startfehlerText(fehler) {
   return String(fehler);
 }
 
-/** What the start waits for, in place of a blank window; the first screen replaces it. */
-export function startwartenZeigen(titel, text) {
+// One block in place of the application area: a heading and what follows it, built by `teile`
+// from the document's createElement.
+function startblockZeigen(klasse, titel, teile) {
   const dokument = umgebung.dokument;
   const app = dokument?.getElementById('app');
   if (!app) return;
+  const element = (tag, text) => {
+    const e = dokument.createElement(tag);
+    e.textContent = text;
+    return e;
+  };
   const block = dokument.createElement('div');
-  block.className = 'startwarten';
-  const kopf = dokument.createElement('h2');
-  kopf.textContent = titel;
-  const absatz = dokument.createElement('p');
-  absatz.textContent = text;
-  block.append(kopf, absatz);
+  block.className = klasse;
+  block.append(element('h2', titel), ...teile(element));
   app.replaceChildren(block);
+}
+
+/** What the start waits for, in place of a blank window; the first screen replaces it. */
+export function startwartenZeigen(titel, text) {
+  startblockZeigen('startwarten', titel, (element) => [element('p', text)]);
 }
 
 /** Replaces the application area with the heading, the failure text and "Erneut versuchen". */
 export function startfehlerZeigen(fehler) {
-  const dokument = umgebung.dokument;
-  const app = dokument?.getElementById('app');
-  if (!app) return;
-  const block = dokument.createElement('div');
-  block.className = 'startfehler';
-  const titel = dokument.createElement('h2');
-  titel.textContent = 'Die App konnte nicht starten';
-  const text = dokument.createElement('pre');
-  text.textContent = startfehlerText(fehler);
-  const knopf = dokument.createElement('button');
-  knopf.className = 'knopf-primaer';
-  knopf.textContent = 'Erneut versuchen';
-  knopf.addEventListener('click', () => umgebung.neuLaden());
-  block.append(titel, text, knopf);
-  app.replaceChildren(block);
+  startblockZeigen('startfehler', 'Die App konnte nicht starten', (element) => {
+    const knopf = element('button', 'Erneut versuchen');
+    knopf.className = 'knopf-primaer';
+    knopf.addEventListener('click', () => umgebung.neuLaden());
+    return [element('pre', startfehlerText(fehler)), knopf];
+  });
 }
