@@ -55,6 +55,7 @@ async function main() {
     console.log(drucker.text(nummer - 1, werte.breite));
     console.log(`──── Ende Auftrag ${nummer} ────`);
   });
+  drucker.on('verworfen', (auftrag) => console.log(`\n──── ${auftrag.bytes.length} Bytes verworfen: kein Druck im Zustand ${auftrag.zustand} ────`));
   drucker.on('abfrage', (n) => console.log(`Statusabfrage DLE EOT ${n} (Zustand ${drucker.zustand})`));
 
   const eingabe = readline.createInterface({ input: process.stdin });

@@ -5,13 +5,16 @@
  *   const drucker = await druckerStarten({ port: 0, zustand: 'bereit' });
  *   drucker.host, drucker.port        '127.0.0.1' and the bound port (0 = any free port)
  *   drucker.adresse                   'tcp:127.0.0.1:{port}', the station's printer address
- *   drucker.auftraege                 every received job: { bytes: Uint8Array, zeit, zustand, abgebrochen }
+ *   drucker.auftraege                 every printed job: { bytes: Uint8Array, beginn, zeit, zustand, gemeldet, abgebrochen }
+ *                                     (zustand: met by the first byte; gemeldet: last reported before it, null = not asked)
+ *   drucker.verworfen                 jobs sent while the printer could not print (same shape), never on paper
+ *   drucker.laufend()                 the jobs being received right now, as far as they came
  *   await drucker.warteAufAuftraege(n)  resolves once n jobs are stored (no sleeps needed)
  *   drucker.text(i, breite)           job i as readable text (see lesen.js)
  *   drucker.abfragen                  status queries answered so far; drucker.verbindungen: connections accepted
  *   await drucker.setzeZustand(z)     switch the printer's state, see ZUSTAENDE; or raw answers:
  *                                     setzeZustand({ eot2: 0x12, eot4: 0x1e }) (null = no answer)
- *   drucker.on('auftrag', (auftrag) => …)   also 'verbindung' and 'abfrage'
+ *   drucker.on('auftrag', (auftrag) => …)   also 'verworfen', 'verbindung' and 'abfrage'
  *   await drucker.close()             ends every connection and the listener
  *
  * A job is everything received on one connection, without the real-time
@@ -20,15 +23,17 @@
  *   DLE EOT 2 (offline cause): 0x12 ready, 0x16 cover open, 0x32 paper out, 0x52 error
  *   DLE EOT 4 (roll paper):    0x12 paper present, 0x7e paper out
  * Behaviour per state:
- *   'bereit'        ready; stores jobs
- *   'deckel-offen'  reports an open cover; still stores whatever is sent
- *   'papier-leer'   reports paper out; still stores whatever is sent
- *   'fehler'        reports an error (jam, cutter); still stores whatever is sent
+ *   'bereit'        ready; prints jobs
+ *   'deckel-offen'  reports an open cover; whatever is sent lands in `verworfen`, not on paper
+ *   'papier-leer'   reports paper out; whatever is sent lands in `verworfen`
+ *   'fehler'        reports an error (jam, cutter); whatever is sent lands in `verworfen`
  *   'stumm'         never answers status queries, but prints (old or cheap devices)
  *   'verweigert'    not listening: connections are refused
  *   'haengt'        accepts connections, then reads and answers nothing (a frozen device)
  *
  * DLE EOT 1 and 3 are answered too (0x12 ready, 0x1a offline; 0x12, or 0x52 in 'fehler').
+ * Raw answers print unless they report the cover open, paper out or an error; a job counts by
+ * the state in which its first document byte arrived, as a real printer's head would have met it.
  *
  * Command line: node sim/drucker/cli.js [--port N] [--zustand Z] [--breite 32|48] [--ablage DIR]
  */
@@ -54,6 +59,11 @@ const ANTWORTEN = {
 
 export const ZUSTAENDE = Object.freeze(Object.keys(ANTWORTEN));
 
+/** Whether a printer giving these answers puts anything on paper (cover, paper-out, error bits). */
+function druckt({ eot2, eot4 }) {
+  return (eot2 == null || (eot2 & 0x64) === 0) && (eot4 == null || (eot4 & 0x60) !== 0x60);
+}
+
 /**
  * @param {{port?: number, zustand?: string | {eot2: number | null, eot4: number | null}}} [optionen]
  */
@@ -69,14 +79,21 @@ class VirtuellerDrucker extends EventEmitter {
     super();
     this.host = LOOPBACK;
     this.port = 0;
-    /** @type {{bytes: Uint8Array, zeit: number, zustand: string, abgebrochen: boolean}[]} */
+    /** @typedef {{bytes: Uint8Array, beginn: number, zeit: number, zustand: string, gemeldet: string | null, abgebrochen: boolean}} Auftrag */
+    /** @type {Auftrag[]} */
     this.auftraege = [];
+    /** @type {Auftrag[]} */
+    this.verworfen = [];
+    /** @type {Set<Auftragsleser>} */
+    this.leser = new Set();
     this.abfragen = 0;
     this.verbindungen = 0;
     this.zustand = 'bereit';
     this.antworten = ANTWORTEN.bereit;
     /** @type {Set<net.Socket>} */
     this.sockets = new Set();
+    /** Connections taken while frozen, never read: dropped when the printer comes back. */
+    this.eingefroren = [];
     this.server = null;
   }
 
@@ -118,6 +135,9 @@ class VirtuellerDrucker extends EventEmitter {
     } else {
       throw new Error(`Unbekannter Druckerzustand „${zustand}“ (möglich: ${ZUSTAENDE.join(', ')})`);
     }
+    // A frozen device that comes back has lost what it held: it never read the sender's close
+    // (its socket is paused), so those connections would otherwise stay open for good.
+    if (this.zustand !== 'haengt') for (const socket of this.eingefroren.splice(0)) socket.destroy();
     // A printer switched off refuses at once; a frozen connection still open need not end first.
     if (this.zustand === 'verweigert') await this.aufhoeren({ abwarten: false });
     else if (!this.server) await this.lauschen(this.port);
@@ -131,17 +151,30 @@ class VirtuellerDrucker extends EventEmitter {
     this.emit('verbindung');
     if (this.zustand === 'haengt') {
       socket.pause();
+      this.eingefroren.push(socket);
       return;
     }
-    const leser = new Auftragsleser((n) => this.beantworten(socket, n));
+    // The state the printer last reported before the document: did the sender know better?
+    let gemeldet = null;
+    const leser = new Auftragsleser((n) => {
+      if (leser.bytes.length === 0) gemeldet = this.zustand;
+      this.beantworten(socket, n);
+    });
+    this.leser.add(leser);
     let fertig = false;
+    let beginn = null;
     const abschliessen = (abgebrochen) => {
       if (fertig) return;
       fertig = true;
+      this.leser.delete(leser);
       const bytes = leser.ende();
-      if (bytes.length > 0) this.speichern(bytes, abgebrochen);
+      beginn ??= { zeit: Date.now(), zustand: this.zustand, druckt: druckt(this.antworten) };
+      if (bytes.length > 0) this.speichern({ bytes, beginn: beginn.zeit, zeit: Date.now(), zustand: beginn.zustand, gemeldet, abgebrochen }, beginn.druckt);
     };
-    socket.on('data', (chunk) => leser.lesen(chunk));
+    socket.on('data', (chunk) => {
+      leser.lesen(chunk);
+      if (beginn === null && leser.bytes.length > 0) beginn = { zeit: Date.now(), zustand: this.zustand, druckt: druckt(this.antworten) };
+    });
     socket.on('end', () => {
       abschliessen(false);
       socket.end();
@@ -158,10 +191,14 @@ class VirtuellerDrucker extends EventEmitter {
     if (antwort != null && !socket.destroyed) socket.write(Uint8Array.of(antwort));
   }
 
-  speichern(bytes, abgebrochen) {
-    const auftrag = { bytes, zeit: Date.now(), zustand: this.zustand, abgebrochen };
-    this.auftraege.push(auftrag);
-    this.emit('auftrag', auftrag);
+  speichern(auftrag, gedruckt) {
+    (gedruckt ? this.auftraege : this.verworfen).push(auftrag);
+    this.emit(gedruckt ? 'auftrag' : 'verworfen', auftrag);
+  }
+
+  /** The document bytes of every job still being received. */
+  laufend() {
+    return [...this.leser].filter((l) => l.bytes.length > 0).map((l) => Uint8Array.from(l.bytes));
   }
 
   /** @param {number} anzahl */

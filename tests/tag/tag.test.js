@@ -2,8 +2,10 @@
 // orders from the simulated Service, staff handle each through the real screens over WebDriver,
 // and faults are injected between them (dropped and closed connections, silence, refused
 // requests, printer faults, a paused CUPS queue, the sound server killed, a restart, a SIGKILL of
-// the host and of the web process). At the end the invariants are checked and printed as a table;
-// any violation fails the run and names the orders involved. A shorter day follows on the
+// the host and of the web process). A fault counts once the station met it and answered as it
+// should (a warning bar, a waiting booking, a reconnect); one never met fails the day. At the end
+// the invariants are checked and printed as a table (· marks rows that only inform); any
+// violation fails the run and names the orders involved. A shorter day follows on the
 // sanitizer build (build-asan) and counts its reports. KELLVIO_SEED replays a day;
 // KELLVIO_TAG_LANG=1 runs the long day alone.
 import { test } from 'node:test';
@@ -20,7 +22,7 @@ import { druckerStarten, dokumentLesen } from '../../sim/drucker/index.js';
 import { kassenSimulatorStarten } from '../../sim/kasse/index.js';
 import { zufallsquelle } from '../../sim/zufall.js';
 import { lieferung, abholung } from '../screens/hilfen/bestellungen.js';
-import { pss, privat, offeneDateien, webprozess, tonMithoeren, laeuft } from './hilfen/messen.js';
+import { pss, privat, offeneDateien, webprozess, netzprozess, tonMithoeren, laeuft } from './hilfen/messen.js';
 
 const ausfuehren = promisify(execFile);
 const SAAT = Number(process.env.KELLVIO_SEED ?? 1812);
@@ -36,17 +38,17 @@ const asanOrdner = process.env.KELLVIO_BUILD_ASAN ?? path.join(path.dirname(buil
 // The days: each fault at least once in the default one; the long day repeats them by the
 // hundred; the short day on the sanitizer build counts every sanitizer report.
 const TAGE = {
-  normal: { titel: 'ein Tag im Betrieb', bestellungen: 36, programm: path.join(buildOrdner, 'kellvio'), frist: 540_000,
-    pause: [800, 3000],
+  normal: { titel: 'ein Tag im Betrieb', bestellungen: 36, programm: path.join(buildOrdner, 'kellvio'), frist: 840_000,
+    pause: [800, 3000], umschlagen: 6,
     fehler: { abbruch: 1, schliessen4001: 1, schliessen4002: 1, stille: 1, ablehnung: 1, keineAntwort: 1,
-      papier: 1, haengt: 1, cupsPause: 1, kasseAus: 1, kasse500: 1, kasse401: 1, tonserver: 1, neustart: 1, sigkill: 1, webprozess: 1 } },
+      papier: 1, deckel: 1, offline: 1, haengt: 1, cupsPause: 1, kasseAus: 1, kasse500: 1, kasse401: 1, tonserver: 1, neustart: 1, sigkill: 1, webprozess: 1 } },
   // Quicker staff than the short days, so that two thousand orders fit into an afternoon.
   lang: { titel: 'ein langer Tag im Betrieb', bestellungen: 2000, programm: path.join(buildOrdner, 'kellvio'), frist: 12 * 3600_000,
-    pause: [300, 1200],
+    pause: [300, 1200], umschlagen: 150,
     fehler: { abbruch: 40, schliessen4001: 20, schliessen4002: 20, stille: 20, ablehnung: 15, keineAntwort: 5,
       papier: 8, deckel: 4, offline: 4, haengt: 4, cupsPause: 5, kasseAus: 4, kasse500: 4, kasse401: 2, tonserver: 3,
       neustart: 3, sigkill: 2, webprozess: 1 } },
-  asan: { titel: 'ein kurzer Tag auf dem ASan-Build', bestellungen: 12, programm: path.join(asanOrdner, 'kellvio'), frist: 420_000,
+  asan: { titel: 'ein kurzer Tag auf dem ASan-Build', bestellungen: 12, programm: path.join(asanOrdner, 'kellvio'), frist: 600_000,
     pause: [800, 3000],
     sanitizer: true,
     fehler: { abbruch: 1, schliessen4002: 1, papier: 1, haengt: 1, cupsPause: 1, kasse500: 1, tonserver: 1, neustart: 1, webprozess: 1 } },
@@ -72,6 +74,15 @@ function log(text) {
 
 async function cups(...befehl) {
   await ausfuehren(befehl[0], befehl.slice(1));
+}
+
+/** The order number a document (or the part of it that arrived) is for, or null. */
+function nummerIn(bytes) {
+  for (const teil of dokumentLesen(bytes)) {
+    const nummer = teil.art === 'zeile' && /#(\d+)/.exec(teil.text)?.[1];
+    if (nummer) return nummer;
+  }
+  return null;
 }
 
 /** Counter receipts and kitchen tickets per order number, read back from what the printers received. */
@@ -108,9 +119,20 @@ class Tag {
     this.t = t;
     this.art = art;
     this.z = zufallsquelle(SAAT);
-    /** number → {id, gepusht, gezeigt, erledigtAm, aktion, angenommen, fertig, thekeImFlug, buchungImFlug} */
+    /** number → {id, gepusht, gezeigt, erledigtAm, aktion, dienstStatus, angenommen, fertig, thekeZugabe, buchungZugabe} */
     this.bestellungen = new Map();
     this.fehlerZaehler = {};
+    /** Faults the station met and answered as it should, per kind; and those it did not. */
+    this.getroffen = {};
+    this.nichtBeantwortet = [];
+    /** What a kill caught in flight, settled at the next restart: [{theke: number|null, buchung: id|null}]. */
+    this.imFlug = [];
+    /** Restarts of the program or its page so far: a mark is settled at the first one after its own. */
+    this.neustarts = 0;
+    /** After a printer or register fault the next order is accepted, so that the station meets it. */
+    this.annehmenErzwingen = false;
+    /** Steps that heal an injected fault once the station has met it, run after the order. */
+    this.heilen = [];
     this.absturz = [];
     this.kills = 0;
     /** Staff steps the screens did not let through. */
@@ -119,6 +141,8 @@ class Tag {
     this.abgelehnt = new Set();
     /** Orders that fell silent after the sound server was replaced. */
     this.tonserverStumm = [];
+    /** Memory and open files at every roll-over from the warm-up on (see probeNehmen). */
+    this.proben = [];
   }
 
   async aufbauen() {
@@ -164,6 +188,8 @@ class Tag {
 
   /** Ends the program with the signal, waits until it is gone, and starts it again. */
   async neuStarten(signal) {
+    this.imFlugAbrechnen(this.neustarts);
+    this.neustarts += 1;
     this.kills += 1;
     const pid = this.pid;
     this.pid = null;
@@ -223,12 +249,15 @@ class Tag {
     if (nummer === null) return false;
     const eintrag = this.bestellungen.get(nummer);
     eintrag.gezeigt ??= Date.now();
-    const ablehnen = this.z.chance(0.15);
+    const ablehnen = this.z.chance(0.15) && !this.annehmenErzwingen;
+    this.annehmenErzwingen = false;
     const grund = this.z.eins(['geschlossen', 'ausgelastet', 'adresse', 'ausverkauft']);
     let anfrage;
     // A refused request leaves the pop-up standing with the Service's text; staff try again.
     for (let versuch = 1; ; versuch += 1) {
       const marke = this.dienst.marke();
+      // The alarm may stop at the staff's first action, before the Service answers.
+      eintrag.geklickt ??= Date.now();
       if (ablehnen) {
         await klicken(this.sitzung, `.hinweis-kasten select option[value="${grund}"]`);
         await klicken(this.sitzung, '.hinweis-kasten .knopf-rot');
@@ -253,6 +282,8 @@ class Tag {
       if (versuch >= 3) throw new Error(`#${nummer}: dreimal abgelehnt`);
     }
     eintrag.aktion = anfrage.status;
+    // The pop-up may only close once the Service took the request: its own status says so.
+    eintrag.dienstStatus = this.dienst.bestellungen.get(eintrag.id)?.status ?? null;
     eintrag.erledigtAm = Date.now();
     eintrag.angenommen = anfrage.status === 'ANGENOMMEN' && this.dienst.bestellungen.get(eintrag.id)?.status === 'ANGENOMMEN';
     log(`#${nummer} ${anfrage.status}`);
@@ -314,21 +345,69 @@ class Tag {
   }
 
   /**
-   * Marks what is in flight at a kill, the one thing a kill may repeat: a counter receipt on raw
-   * TCP whose copies had not all arrived (the printer keeps no job to ask about), and a booking
-   * still in the register queue (the register's API has no way to ask whether a booking arrived).
-   * A kitchen ticket goes through the spooler, which remembers its job: never allowed twice.
+   * Notes what a kill catches in flight, the one thing it may repeat, and only once: the counter
+   * copy the printer was receiving (or had just received while the station had not yet noted it;
+   * raw TCP keeps no job to ask about), and the booking the register had last received while it
+   * still waited in the station's queue (the register's API cannot say whether one arrived). Ids
+   * are matched exactly. A kitchen ticket goes through the spooler, which remembers its job:
+   * never allowed twice. Call right before the kill.
    */
   async imFlugMarkieren() {
-    const gespeichert = async (schluessel) =>
-      this.sitzung.skript('return localStorage.getItem(arguments[0]) ?? ""', schluessel).catch(() => '');
+    this.imFlugAbrechnen(this.neustarts);
+    const gespeichert = async (schluessel) => {
+      const text = await this.sitzung.skript('return localStorage.getItem(arguments[0]) ?? "[]"', schluessel).catch(() => '[]');
+      try {
+        return JSON.parse(text);
+      } catch {
+        return [];
+      }
+    };
     const druck = await gespeichert('druckwarteschlange');
     const buchungen = await gespeichert('tresilo-warteschlange');
+    const imDruck = [...this.theke.laufend(), this.theke.auftraege.at(-1)?.bytes].filter(Boolean).map(nummerIn).find(Boolean) ?? null;
+    const id = imDruck && this.bestellungen.get(imDruck)?.id;
+    const theke = id && druck.some((g) => g.ziel === 'theke' && g.b?.id === id) ? imDruck : null;
+    const letzteBuchung = this.tresilo.buchungen.at(-1)?.id ?? null;
+    const buchung = letzteBuchung && buchungen.some((g) => g.id === letzteBuchung) ? letzteBuchung : null;
+    this.imFlug.push({ theke, buchung, neustart: this.neustarts });
+    log(`Im Flug beim Kill: Thekenbon ${theke ? `#${theke}` : 'keiner'}, Buchung ${buchung ?? 'keine'}`);
+  }
+
+  /**
+   * At the next restart (or the day's end) the repeat of what was in flight has happened or never
+   * will: the allowance becomes the one extra copy or booking actually seen, or none.
+   */
+  imFlugAbrechnen(vor = Infinity) {
     const theke = belegeZaehlen(this.theke);
-    for (const [n, e] of this.bestellungen) {
-      if (e.angenommen && druck.includes(e.id) && (theke.get(n) ?? 0) < KOPIEN) e.thekeImFlug = true;
-      if (buchungen.includes(e.id)) e.buchungImFlug = true;
+    const faellig = this.imFlug.filter((m) => m.neustart < vor);
+    this.imFlug = this.imFlug.filter((m) => m.neustart >= vor);
+    for (const { theke: nummer, buchung } of faellig) {
+      const e = nummer && this.bestellungen.get(nummer);
+      if (e) e.thekeZugabe = Math.max(e.thekeZugabe ?? 0, Math.min(1, (theke.get(nummer) ?? 0) - KOPIEN));
+      const b = buchung && [...this.bestellungen.values()].find((x) => x.id === buchung);
+      if (b) b.buchungZugabe = Math.max(b.buchungZugabe ?? 0, Math.min(1, this.tresilo.gebucht(buchung) - 1));
     }
+  }
+
+  /** Counts a fault the station met; `antwort` says what it failed to answer, null when all was right. */
+  beantwortet(art, antwort) {
+    if (antwort) {
+      this.nichtBeantwortet.push(`${art}: ${antwort}`);
+      log(`Fehler ${art} nicht beantwortet: ${antwort}`);
+    } else {
+      this.getroffen[art] = (this.getroffen[art] ?? 0) + 1;
+    }
+  }
+
+  /** The texts of the warning bars showing now. */
+  async warnleisten() {
+    return this.sitzung.skript('return [...document.querySelectorAll(".warnleiste")].map((e) => e.innerText)').catch(() => []);
+  }
+
+  /** Waits for a warning bar matching `muster`; false when none came within a minute. */
+  async warnleisteAbwarten(muster) {
+    return wartenBis(async () => (await this.warnleisten()).some((t) => muster.test(t)) || undefined,
+      { grenzeMs: 60000, was: `eine Warnleiste ${muster}` }).then(() => true, () => false);
   }
 
   /** Injects one fault of the day's schedule, through the part of the world it belongs to. */
@@ -361,6 +440,10 @@ class Tag {
           'return [...document.querySelectorAll("button")].some((k) => k.textContent === "Jetzt neu verbinden")')) || undefined,
         // The banner comes after 30 s apart; the station never redials after 4001 by itself.
         { was: '„Jetzt neu verbinden“', grenzeMs: 90000 });
+        if (d.verbindungsZaehler !== verbindungen) {
+          this.beantwortet(art, `wählte nach 4001 von selbst neu (${d.verbindungsZaehler - verbindungen}×)`);
+          return;
+        }
         await klicken(this.sitzung, "//button[normalize-space(.)='Jetzt neu verbinden']", 'xpath');
         await d.warteAufVerbindung({ ab: verbindungen, zeit: 30000 });
         break;
@@ -377,50 +460,76 @@ class Tag {
         await d.warteAufVerbindung({ ab: verbindungen, zeit: 150000 });
         d.pongSetzen(true);
     }
+    // Met and answered: the station is back (each wait above fails the day otherwise).
+    this.beantwortet(art, null);
   }
 
-  /** The next request is refused, or never answered (the station gives up after 10 s). */
+  /**
+   * The next request is refused, or never answered (the station gives up after 10 s). Met when
+   * the request comes; answered when the pop-up stays (see bedienen and the Service-status row).
+   */
   async anfrageStoeren(art) {
     let einmal = true;
     this.dienst.antwortSetzen((anfrage) => {
       if (!einmal) return 'ok';
       einmal = false;
       this.abgelehnt.add(anfrage.anfrageId);
+      this.beantwortet(art, null);
       return art === 'ablehnung' ? { ablehnen: TEXT_ABGELEHNT } : 'nie';
     });
   }
 
+  /**
+   * The counter printer fails until the station has met it and said so in its warning bar; the
+   * next order is accepted so that there is something to print.
+   */
   async thekeStoeren(art) {
+    // A copy the station began before the fault is not this fault's: let it finish first.
+    await wartenBis(async () => this.theke.sockets.size === 0 || undefined, { grenzeMs: 30000, was: 'einen freien Drucker' })
+      .catch(() => log('Thekendrucker noch mit offener Verbindung gestört'));
     const zustand = { papier: 'papier-leer', deckel: 'deckel-offen', offline: 'verweigert', haengt: 'haengt' }[art];
+    const leiste = { papier: /Papier ist leer/, deckel: /Deckel offen/, offline: /nicht erreichbar/, haengt: /Drucker/i }[art];
     await this.theke.setzeZustand(zustand);
-    this.thekeHeilen = async () => {
-      await wartenBis(async () => this.theke.verbindungen > this.thekeVerbindungen || this.theke.abfragen > this.thekeAbfragen,
-        { grenzeMs: 60000, was: 'einen Druckversuch beim gestörten Drucker' }).catch(() => {});
+    this.annehmenErzwingen = true;
+    const [verbindungen, abfragen] = [this.theke.verbindungen, this.theke.abfragen];
+    this.heilen.push(async () => {
+      // A refused connection leaves no trace at the printer: there the bar alone shows the attempt.
+      const versucht = art === 'offline' || await wartenBis(
+        async () => this.theke.verbindungen > verbindungen || this.theke.abfragen > abfragen || undefined,
+        { grenzeMs: 60000, was: 'einen Druckversuch beim gestörten Drucker' }).then(() => true, () => false);
+      const gemeldet = versucht && await this.warnleisteAbwarten(leiste);
+      this.beantwortet(art, !versucht ? 'kein Druckversuch beim gestörten Drucker'
+        : gemeldet ? null : `keine Warnleiste ${leiste} (${(await this.warnleisten()).join(' | ') || 'keine'})`);
       await this.theke.setzeZustand('bereit');
-    };
-    this.thekeVerbindungen = this.theke.verbindungen;
-    this.thekeAbfragen = this.theke.abfragen;
+    });
   }
 
-  async cupsAnhalten() {
+  /** The kitchen queue is stopped until the station has met it and shown the bar. */
+  async cupsAnhalten(art) {
     await cups('cupsdisable', this.queue);
-    this.cupsHeilen = async () => {
-      // The host may refuse a stopped queue before CUPS takes the job; either is the fault seen.
-      await wartenBis(async () => (await ausfuehren('lpstat', ['-o', this.queue])).stdout.trim() !== ''
-        || (await this.sitzung.skript('return document.querySelector(".warnleiste") != null')),
-      { grenzeMs: 60000, was: 'einen Auftrag in der angehaltenen Warteschlange' }).catch(() => {});
+    this.annehmenErzwingen = true;
+    this.heilen.push(async () => {
+      const gemeldet = await this.warnleisteAbwarten(/angehalten/);
+      this.beantwortet(art, gemeldet ? null : `keine Warnleiste „angehalten“ (${(await this.warnleisten()).join(' | ') || 'keine'})`);
       await cups('cupsenable', this.queue);
-    };
+    });
   }
 
-  /** The register is down (or failing) until a finished order waits for it, then back: the queue must catch up. */
+  /**
+   * The register is down (or failing) until a finished order waits for it and the station
+   * noted the failure, then back: the queue must catch up.
+   */
   async kasseStoeren(art) {
     if (art === 'kasseAus') await this.tresilo.ausschalten();
     else this.tresilo.setze({ buchung: art === 'kasse500' ? 'fehler' : 'unbekannt' });
+    this.annehmenErzwingen = true;
     this.kasseHeilen = async () => {
-      await wartenBis(async () => (await this.sitzung.skript(
-        'return JSON.parse(localStorage.getItem("tresilo-warteschlange") ?? "[]").length')) > 0 || undefined,
-      { grenzeMs: 60000, was: 'eine wartende Buchung' }).catch(() => {});
+      const status = await wartenBis(async () => {
+        const s = await kasse(this.sitzung, 'kassenStatus');
+        return s.ok && s.wert.wartend > 0 && s.wert.fehler ? s.wert : undefined;
+      }, { grenzeMs: 60000, was: 'eine wartende Buchung mit Fehler' }).catch(() => null);
+      this.beantwortet(art, status ? null : 'keine wartende Buchung mit Fehlertext');
+      if (status) log(`Kasse gestört: ${status.wartend} wartend, „${status.fehler}“`);
       if (art === 'kasseAus') await this.tresilo.einschalten();
       else this.tresilo.setze({ buchung: 'gebucht' });
     };
@@ -439,6 +548,8 @@ class Tag {
     await wartenBis(async () => this.ton.laut(neu, Date.now()) || undefined, { grenzeMs: 15000, was: 'den Alarm auf dem neuen Tonserver' })
       .then(() => log(`Alarm nach ${Date.now() - neu} ms wieder zu hören`))
       .catch(() => this.tonserverStumm.push(`#${eintrag.nummer} nicht binnen 15 s nach dem neuen Tonserver`));
+    eintrag.tonserver = true;
+    this.beantwortet('tonserver', null); // its answer has a row of its own
   }
 
   /**
@@ -449,6 +560,7 @@ class Tag {
     if (art === 'sigkill') await this.imFlugMarkieren();
     await this.neuStarten(art === 'sigkill' ? 'SIGKILL' : 'SIGTERM');
     await this.verbunden();
+    this.beantwortet(art, null);
   }
 
   /**
@@ -460,6 +572,7 @@ class Tag {
     const verbindungen = this.dienst.verbindungsZaehler;
     await this.imFlugMarkieren();
     process.kill(alt, 'SIGKILL');
+    this.neustarts += 1;
     try {
       await this.dienst.warteAufVerbindung({ ab: verbindungen, zeit: 30000 });
       this.webPid = await wartenBis(async () => {
@@ -488,6 +601,7 @@ class Tag {
       await this.neuStarten('SIGTERM');
     }
     await this.verbunden();
+    this.beantwortet('webprozess', this.webprozessFehler ?? null);
   }
 
   pushen() {
@@ -516,22 +630,25 @@ class Tag {
   }
 
   /**
-   * Memory and open files of host and web process once the list has rolled over: the median of
-   * five readings, one per poll, so that one moment of a garbage collection does not decide.
+   * One memory sample once the list has rolled over: PSS, USS and open files of the host, its web
+   * and its network process, each the median of five readings a second apart, so that one moment
+   * of a garbage collection does not decide. Kept with the order count and the restart it belongs
+   * to: a restarted process starts its figures afresh.
    */
-  async messen() {
+  async probeNehmen(bestellung) {
     await this.listeUmschlagen();
+    const pids = { host: this.pid, web: this.webPid, netz: netzprozess(this.pid) };
     const lesungen = [];
     await wartenBis(async () => {
-      lesungen.push({ host: { pss: pss(this.pid), uss: privat(this.pid), fds: offeneDateien(this.pid) },
-        web: { pss: pss(this.webPid), uss: privat(this.webPid), fds: offeneDateien(this.webPid) } });
+      lesungen.push(Object.fromEntries(Object.entries(pids).map(([wer, pid]) =>
+        [wer, { pss: pss(pid), uss: privat(pid), fds: offeneDateien(pid) }])));
       return lesungen.length >= 5 || undefined;
     }, { schrittMs: 1000, was: 'fünf Messungen' });
     const median = (werte) => [...werte].sort((a, b) => a - b)[Math.floor(werte.length / 2)];
-    const wert = (wer, was) => median(lesungen.map((l) => l[wer][was] ?? Number.NaN));
-    const ergebnis = Object.fromEntries(['host', 'web'].map((wer) => [wer, Object.fromEntries(['pss', 'uss', 'fds'].map((was) => [was, wert(wer, was)]))]));
-    log(`Messung: ${JSON.stringify(ergebnis)}`);
-    return ergebnis;
+    const probe = { bestellung, neustart: this.neustarts, ...Object.fromEntries(Object.keys(pids).map((wer) =>
+      [wer, Object.fromEntries(['pss', 'uss', 'fds'].map((was) => [was, median(lesungen.map((l) => l[wer][was] ?? Number.NaN))]))])) };
+    this.proben.push(probe);
+    log(`Messung nach ${bestellung} Bestellungen: ${JSON.stringify(probe)}`);
   }
 }
 
@@ -602,35 +719,39 @@ async function vielleichtAbschliessen(tag) {
   });
 }
 
-/** The day's orders with their faults; returns the memory figures after the warm-up. */
-async function bestellungenDurchspielen(tag, schluessel) {
+/**
+ * The day's orders with their faults. The Service's list rolls over every few orders, as a real
+ * one does between days; from the warm-up on each roll-over takes a memory sample.
+ */
+async function bestellungenDurchspielen(tag) {
   const art = tag.art;
   const fahrplan = tag.fahrplan();
-  const aufgewaermt = Math.floor((art.bestellungen * 2) / 3);
-  let anfang = null;
   try {
     for (let i = 0; i < art.bestellungen; i += 1) {
       tag.lebt();
       if (fahrplan.has(i)) await tag.fehlerEinspielen(fahrplan.get(i));
       tag.pushen();
       await bestellungBedienen(tag);
-      if (tag.thekeHeilen) await tag.thekeHeilen().finally(() => (tag.thekeHeilen = null));
-      if (tag.cupsHeilen) await tag.cupsHeilen().finally(() => (tag.cupsHeilen = null));
+      for (const heilen of tag.heilen.splice(0)) await heilen();
       await vielleichtAbschliessen(tag);
       if (tag.kasseHeilen) await tag.kasseHeilen().finally(() => (tag.kasseHeilen = null));
-      // Warm-up over two thirds into the day, long after the last restart: a fresh web process
-      // grows its heap, caches and compiled code for some dozen orders before it levels off, and
-      // what grows after that grows with time.
-      if (i === aufgewaermt) anfang = await tag.messen();
-      // The long day rolls the list over now and then, as the Service's list does between days.
-      else if (schluessel === 'lang' && i % 150 === 149) await tag.listeUmschlagen();
+      // The last order's sample is the one after the paper has arrived (tagLaufen).
+      const gezaehlt = i + 1;
+      if (!art.umschlagen || gezaehlt % art.umschlagen !== 0 || gezaehlt === art.bestellungen) continue;
+      if (gezaehlt >= aufwaermen(art)) await tag.probeNehmen(gezaehlt);
+      else await tag.listeUmschlagen();
     }
   } catch (fehler) {
     await tag.zustandFesthalten(fehler.message);
     throw fehler;
   }
-  return anfang;
 }
+
+/**
+ * The order from which memory is sampled: a third into the day, after the last restart (they all
+ * fall in the first quarter), once the fresh processes have run some orders.
+ */
+const aufwaermen = (art) => Math.ceil(art.bestellungen / 3);
 
 /** Waits until every accepted order's paper and every booking arrived, then for silence. */
 async function nachlaufAbwarten(tag) {
@@ -649,9 +770,22 @@ async function nachlaufAbwarten(tag) {
   return { letzte, zuletztLaut: tag.ton.zuletztLaut() };
 }
 
-/** The day's invariants as table rows: [what, value, violations]; any violation fails the day. */
-function invarianten(tag, { letzte, zuletztLaut }, anfang, ende) {
+/** Faults injected but never met or not answered as they should be. */
+function fehlerUnbeantwortet(tag) {
+  const offen = Object.entries(tag.fehlerZaehler).flatMap(([art, n]) => {
+    const gesehen = (tag.getroffen[art] ?? 0) + tag.nichtBeantwortet.filter((t) => t.startsWith(`${art}:`)).length;
+    return gesehen < n ? [`${art}: ${n - gesehen}× eingespielt, nie getroffen`] : [];
+  });
+  return [...tag.nichtBeantwortet, ...offen];
+}
+
+/**
+ * The day's invariants as table rows: [what, value, violations]; any violation fails the day.
+ * Rows with null in place of violations are information only and judge nothing.
+ */
+function invarianten(tag, { letzte, zuletztLaut }) {
   const art = tag.art;
+  tag.imFlugAbrechnen();
   const angenommen = [...tag.bestellungen.entries()].filter(([, e]) => e.angenommen);
   const fertige = [...tag.bestellungen.values()].filter((e) => e.fertig);
   const bestaetigt = new Set(tag.dienst.empfangen.filter((n) => n.typ === 'empfangen').map((n) => n.orderId));
@@ -659,33 +793,55 @@ function invarianten(tag, { letzte, zuletztLaut }, anfang, ende) {
   const kueche = belegeZaehlen(tag.kueche);
   const alle = [...tag.bestellungen.entries()];
   const ohne = (pruefung) => alle.filter(([n, e]) => !pruefung(n, e)).map(([n]) => `#${n}`);
-  const stumm = ohne((n, e) => e.gezeigt == null || tag.ton.laut(e.gezeigt, (e.erledigtAm ?? Date.now()) + 500));
-  const doppeltTheke = angenommen.filter(([n, e]) => (theke.get(n) ?? 0) > KOPIEN && e.thekeImFlug);
-  const wachstum = (a, b) => (a && b ? ((b - a) / a) * 100 : null);
+  // Rung: sound through the span from shown to the staff's action, no quiet stretch of more than 2 s in it
+  // (the order whose sound server was replaced has its own row).
+  const stumm = alle.filter(([, e]) => e.gezeigt != null && !e.tonserver)
+    .map(([n, e]) => [n, tag.ton.laengsteStille(e.gezeigt, e.geklickt ?? e.erledigtAm ?? Date.now())])
+    .filter(([, stille]) => stille > 2000).map(([n, stille]) => `#${n} (${stille} ms still)`);
+  const thekeErlaubt = (e) => KOPIEN + (e.thekeZugabe ?? 0);
+  const buchungErlaubt = (e) => 1 + (e.buchungZugabe ?? 0);
+  const gebucht = new Set(tag.tresilo.buchungen.filter((b) => b.status === 200).map((b) => b.id));
+  const fertigIds = new Set(fertige.map((e) => e.id));
+  const verworfen = [...tag.theke.verworfen, ...tag.kueche.verworfen]
+    // A fault set between the station's status check and its first byte is the world's race, not the station's.
+    .filter((a) => a.gemeldet !== 'bereit');
+  const dienstWiderspricht = alle.filter(([, e]) => e.aktion && e.dienstStatus !== e.aktion);
+  const unbeantwortet = fehlerUnbeantwortet(tag);
   const zeilen = [
-    ['Bestellungen gepusht', alle.length, []],
+    ['Bestellungen gepusht', alle.length, null],
     ['angezeigt', alle.length - ohne((n, e) => e.gezeigt != null).length, ohne((n, e) => e.gezeigt != null)],
     ['bestätigt (empfangen, oder per Begrüßung)', alle.length - ohne((n, e) => bestaetigt.has(e.id) || e.perBegruessung).length,
       ohne((n, e) => bestaetigt.has(e.id) || e.perBegruessung)],
-    ['geklingelt solange neu', alle.length - stumm.length, stumm],
+    ['geklingelt von gezeigt bis zur Bedienung', alle.length - stumm.length, stumm],
     ['still ≤ 2 s nach der letzten', zuletztLaut == null || zuletztLaut <= letzte + 2000 ? 'ja' : 'nein',
       zuletztLaut == null || zuletztLaut <= letzte + 2000 ? [] : [`Ton bis ${zuletztLaut - letzte} ms danach`]],
-    ['angenommen', angenommen.length, []],
+    ['Hinweisfenster zu = Status beim Dienst', alle.length - dienstWiderspricht.length,
+      dienstWiderspricht.map(([n, e]) => `#${n} (${e.aktion}, Dienst ${e.dienstStatus ?? '–'})`)],
+    ['angenommen', angenommen.length, null],
     [`Thekenbons = ${KOPIEN} je Annahme`, angenommen.filter(([n]) => theke.get(n) === KOPIEN).length,
-      angenommen.filter(([n, e]) => (theke.get(n) ?? 0) < KOPIEN || ((theke.get(n) ?? 0) > KOPIEN && !e.thekeImFlug)).map(([n]) => `#${n}`)],
+      angenommen.filter(([n, e]) => (theke.get(n) ?? 0) < KOPIEN || (theke.get(n) ?? 0) > thekeErlaubt(e))
+        .map(([n]) => `#${n} (${theke.get(n) ?? 0}×)`)],
     ['Küchenbons = 1 je Annahme', angenommen.filter(([n]) => kueche.get(n) === 1).length,
       angenommen.filter(([n]) => kueche.get(n) !== 1).map(([n]) => `#${n} (${kueche.get(n) ?? 0}×)`)],
-    ['Thekenbon doppelt (nur TCP-Druck im Flug beim Kill)', doppeltTheke.length, []],
-    ['Belege verloren', angenommen.filter(([n]) => (theke.get(n) ?? 0) < KOPIEN || (kueche.get(n) ?? 0) < 1).length, []],
-    ['Belege ohne Annahme', [...theke.keys()].filter((n) => !tag.bestellungen.get(n)?.angenommen).length,
+    ['Thekenbon einmal mehr (Kopie im Flug beim Kill)', angenommen.filter(([n]) => (theke.get(n) ?? 0) > KOPIEN).length, null],
+    ['Belege verloren', angenommen.filter(([n]) => (theke.get(n) ?? 0) < KOPIEN || (kueche.get(n) ?? 0) < 1).length, null],
+    ['Thekenbons ohne Annahme', [...theke.keys()].filter((n) => !tag.bestellungen.get(n)?.angenommen).length,
       [...theke.keys()].filter((n) => !tag.bestellungen.get(n)?.angenommen).map((n) => `#${n}`)],
-    ['erledigt', fertige.length, []],
+    ['Küchenbons ohne Annahme', [...kueche.keys()].filter((n) => !tag.bestellungen.get(n)?.angenommen).length,
+      [...kueche.keys()].filter((n) => !tag.bestellungen.get(n)?.angenommen).map((n) => `#${n}`)],
+    ['Aufträge an einen gestörten Drucker = 0', verworfen.length,
+      verworfen.map((a) => `#${nummerIn(a.bytes) ?? '?'} (${a.zustand})`)],
+    ['erledigt', fertige.length, null],
     ['Kassenbuchungen je Erledigt = 1', fertige.filter((e) => tag.tresilo.gebucht(e.id) === 1).length,
-      alle.filter(([, e]) => e.fertig && (tag.tresilo.gebucht(e.id) < 1 || (tag.tresilo.gebucht(e.id) > 1 && !e.buchungImFlug)))
+      alle.filter(([, e]) => e.fertig && (tag.tresilo.gebucht(e.id) < 1 || tag.tresilo.gebucht(e.id) > buchungErlaubt(e)))
         .map(([n, e]) => `#${n} (${tag.tresilo.gebucht(e.id)}×)`)],
-    ['Buchung doppelt (nur Buchung im Flug beim Kill)', fertige.filter((e) => tag.tresilo.gebucht(e.id) > 1).length, []],
+    ['Buchungen ohne Erledigt', [...gebucht].filter((id) => !fertigIds.has(id)).length,
+      [...gebucht].filter((id) => !fertigIds.has(id))],
+    ['Buchung einmal mehr (im Flug beim Kill)', fertige.filter((e) => tag.tresilo.gebucht(e.id) > 1).length, null],
     ['Alarm hörbar nach neuem Tonserver', tag.fehlerZaehler.tonserver ? (tag.tonserverStumm.length === 0 ? 'ja' : 'nein') : '–',
       tag.tonserverStumm],
+    ['Fehler getroffen und beantwortet', `${Object.values(tag.getroffen).reduce((a, b) => a + b, 0)} von `
+      + `${Object.values(tag.fehlerZaehler).reduce((a, b) => a + b, 0)}`, unbeantwortet],
     ['Host-Abstürze außer eingespielten', tag.absturz.length, tag.absturz],
     ['Bedienschritte gescheitert', tag.bedienFehler.length, tag.bedienFehler],
     ['Webprozess kam zurück', `${tag.webprozessFehler ? 'nein' : 'ja'}${tag.webprozessNeustart ? ' (WebDriver verlor die Seite: Programm neu gestartet)' : ''}`,
@@ -696,39 +852,96 @@ function invarianten(tag, { letzte, zuletztLaut }, anfang, ende) {
     zeilen.push(['Sanitizer-Berichte', berichte.length, berichte]);
   }
   // Under a sanitizer memory is shadowed and quarantined: its figures say nothing about growth.
-  // PSS is shown, but growth is judged on what the process alone holds: PSS also moves when any
-  // other process that maps the same libraries (another WebKit program) starts or ends.
-  for (const [was, wer, feld, beurteilt] of art.sanitizer ? [] : [['PSS Host KiB', 'host', 'pss', false],
-    ['privat (USS) Host KiB', 'host', 'uss', true], ['fds Host', 'host', 'fds', true],
-    ['PSS Webprozess KiB', 'web', 'pss', false], ['privat (USS) Webprozess KiB', 'web', 'uss', true],
-    ['fds Webprozess', 'web', 'fds', true]]) {
-    const [a, b] = [anfang[wer][feld], ende[wer][feld]];
-    const w = wachstum(a, b);
-    zeilen.push([`${was} (nach Aufwärmen → Ende)`, `${a} → ${b} (${w == null ? '?' : w.toFixed(1)} %)`,
-      !beurteilt || (w != null && w < 10) ? [] : [`Wachstum ${w == null ? '?' : w.toFixed(1)} %`]]);
-  }
-  zeilen.push(['Fehler eingespielt', Object.entries(tag.fehlerZaehler).map(([a, n]) => `${a} ${n}`).join(', '), []]);
+  if (!art.sanitizer) zeilen.push(...speicherZeilen(tag));
+  zeilen.push(['Fehler eingespielt', Object.entries(tag.fehlerZaehler).map(([a, n]) => `${a} ${n}`).join(', '), null]);
+  return zeilen;
+}
 
+/**
+ * What one process of the station may hold at any sample: about twice what the default and the
+ * long day measure (USS in KiB, open files), so that a runaway fails the day even when it is too
+ * short to show a slope, while a garbage collection's swing never does.
+ */
+const DECKEL = {
+  host: { uss: 96 * 1024, fds: 64 },
+  web: { uss: 256 * 1024, fds: 48 },
+  netz: { uss: 32 * 1024, fds: 48 },
+};
+// A span this long shows a leak as a slope; a shorter one mostly shows fresh processes warming up.
+const STEIGUNG_AB_BESTELLUNGEN = 300;
+const PROZESSE = { host: 'Host', web: 'Webprozess', netz: 'Netzprozess' };
+
+/** Least-squares slope of `y` over `x`: the growth per unit of x. */
+function steigung(punkte) {
+  const n = punkte.length;
+  const mx = punkte.reduce((s, [x]) => s + x, 0) / n;
+  const my = punkte.reduce((s, [, y]) => s + y, 0) / n;
+  const nenner = punkte.reduce((s, [x]) => s + (x - mx) ** 2, 0);
+  return nenner === 0 ? 0 : punkte.reduce((s, [x, y]) => s + (x - mx) * (y - my), 0) / nenner;
+}
+
+/**
+ * The memory rows: every sample since the last restart, per process. USS is judged at every
+ * sample against its ceiling; by its floor, which a leak raises while a garbage collection's swing
+ * only lifts single samples (the lowest of the later half against the lowest of the earlier half,
+ * less than a fifth higher); and, over a span long enough to tell a leak from a warm-up, by its
+ * slope: the fitted growth over a thousand orders must stay under a tenth of the starting level.
+ * Open files are judged at every sample and must not climb. PSS is shown beside USS only: it also
+ * moves when any other process mapping the same libraries starts or ends.
+ */
+function speicherZeilen(tag) {
+  const letzter = tag.proben.at(-1)?.neustart;
+  const proben = tag.proben.filter((p) => p.neustart === letzter);
+  if (proben.length < 2) return [['Speicherproben seit dem letzten Neustart', proben.length, [`nur ${proben.length}`]]];
+  const [erste, letzte] = [proben[0], proben.at(-1)];
+  const spanne = letzte.bestellung - erste.bestellung;
+  const zeilen = [[`Speicherproben (Bestellung ${erste.bestellung} → ${letzte.bestellung})`, proben.length, null]];
+  for (const [wer, name] of Object.entries(PROZESSE)) {
+    const uss = proben.map((p) => p[wer].uss);
+    const fds = proben.map((p) => p[wer].fds);
+    const proTausend = steigung(proben.map((p) => [p.bestellung, p[wer].uss])) * 1000;
+    const steigungBeurteilt = spanne >= STEIGUNG_AB_BESTELLUNGEN;
+    const haelfte = Math.floor(uss.length / 2);
+    const [bodenVorher, bodenNachher] = [Math.min(...uss.slice(0, haelfte)), Math.min(...uss.slice(haelfte))];
+    const ussVerstoesse = [
+      ...uss.some((u) => !Number.isFinite(u)) ? ['Probe fehlt'] : [],
+      ...proben.filter((p) => p[wer].uss > DECKEL[wer].uss).map((p) => `nach ${p.bestellung}: ${p[wer].uss} > ${DECKEL[wer].uss}`),
+      ...bodenNachher >= bodenVorher * 1.2 ? [`Boden von ${bodenVorher} auf ${bodenNachher}`] : [],
+      ...steigungBeurteilt && proTausend >= uss[0] / 10 ? [`Steigung ${Math.round(proTausend)} KiB je 1000 Bestellungen`] : [],
+    ];
+    zeilen.push([`privat (USS) ${name} KiB ≤ ${DECKEL[wer].uss}`,
+      `${uss.join(' → ')} (${steigungBeurteilt ? `${Math.round(proTausend)} KiB je 1000 Bestellungen`
+        : `Steigung über ${spanne} Bestellungen nicht beurteilt`})`, ussVerstoesse]);
+    zeilen.push([`PSS ${name} KiB`, proben.map((p) => p[wer].pss).join(' → '), null]);
+    zeilen.push([`offene Dateien ${name} ≤ ${DECKEL[wer].fds}, ohne Anstieg`, fds.join(' → '), [
+      ...fds.some((f) => !Number.isFinite(f)) ? ['Probe fehlt'] : [],
+      ...fds.filter((f) => f > DECKEL[wer].fds).map((f) => `${f} > ${DECKEL[wer].fds}`),
+      // A socket or two may be open at the moment of a reading; a leak keeps climbing.
+      ...fds.at(-1) > Math.min(...fds.slice(0, Math.ceil(fds.length / 2))) + 2 ? [`von ${fds[0]} auf ${fds.at(-1)}`] : [],
+    ]]);
+  }
   return zeilen;
 }
 
 /** Prints the table, keeps it as an artefact, and fails on any row with violations. */
 function tabelleMelden(art, schluessel, zeilen) {
+  const zeichen = (v) => (v === null ? '·' : v.length ? '✗' : '✓');
   const tabelle = zeilen.map(([was, wert, verstoesse]) =>
-    `${verstoesse.length ? '✗' : '✓'} ${was.padEnd(46)} ${String(wert)}${verstoesse.length ? `  ← ${verstoesse.join(' ')}` : ''}`).join('\n');
+    `${zeichen(verstoesse)} ${was.padEnd(46)} ${String(wert)}${verstoesse?.length ? `  ← ${verstoesse.join(' ')}` : ''}`).join('\n');
   console.log(`\nInvarianten: ${art.titel} (Saat ${SAAT}):\n${tabelle}\n`);
+  mkdirSync(artefakte, { recursive: true });
   writeFileSync(path.join(artefakte, `tag-${schluessel}-tabelle.txt`), tabelle + '\n');
-  const verletzt = zeilen.filter(([, , v]) => v.length > 0);
+  const verletzt = zeilen.filter(([, , v]) => v?.length > 0);
   assert.deepEqual(verletzt.map(([was, , v]) => `${was}: ${v.join(' ')}`), []);
 }
 
 async function tagLaufen(t, schluessel) {
   const tag = await tagVorbereiten(t, schluessel);
-  const anfang = await bestellungenDurchspielen(tag, schluessel);
+  await bestellungenDurchspielen(tag);
   const nachlauf = await nachlaufAbwarten(tag);
-  const ende = await tag.messen();
+  if (!tag.art.sanitizer) await tag.probeNehmen(tag.art.bestellungen);
   tag.lebt();
-  tabelleMelden(tag.art, schluessel, invarianten(tag, nachlauf, anfang, ende));
+  tabelleMelden(tag.art, schluessel, invarianten(tag, nachlauf));
 }
 
 for (const schluessel of LANG ? ['lang'] : ['normal', 'asan']) {

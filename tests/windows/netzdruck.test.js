@@ -56,7 +56,7 @@ test('Netzdruck über Winsock an den Drucker-Simulator', async (t) => {
           assert.deepEqual(Buffer.from(auftrag.bytes), bon, 'the receipt arrives byte for byte');
           assert.equal(auftrag.abgebrochen, false);
         } else {
-          assert.equal(drucker.auftraege.length, 0, 'a printer with a problem gets no receipt');
+          assert.deepEqual([drucker.auftraege.length, drucker.verworfen.length], [0, 0], 'a printer with a problem gets no receipt');
         }
       } finally {
         await drucker.close();

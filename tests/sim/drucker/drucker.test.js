@@ -25,6 +25,19 @@ function naechstesByte(socket) {
   return new Promise((fertig) => socket.once('data', (chunk) => fertig(chunk[0])));
 }
 
+/** The next job the printer stores, printed or not. */
+function naechsterAuftrag() {
+  return new Promise((fertig) => {
+    const gespeichert = (gedruckt) => (auftrag) => {
+      drucker.off('auftrag', g).off('verworfen', v);
+      fertig({ gedruckt, zustand: auftrag.zustand, gemeldet: auftrag.gemeldet });
+    };
+    const g = gespeichert(true);
+    const v = gespeichert(false);
+    drucker.once('auftrag', g).once('verworfen', v);
+  });
+}
+
 async function abfragen(socket) {
   const warten2 = naechstesByte(socket);
   socket.write(Uint8Array.of(0x10, 0x04, 0x02));
@@ -76,6 +89,35 @@ test('a job keeps its document bytes, without the status queries in front, even 
   assert.equal(auftraege[vorher].abgebrochen, false);
 });
 
+test('a printer reporting paper out, an open cover or an error puts nothing on paper; near end still prints', async () => {
+  const faelle = [
+    ['papier-leer', false], ['deckel-offen', false], ['fehler', false],
+    [{ eot2: 0x12, eot4: 0x7e }, false], [{ eot2: 0x12, eot4: 0x1e }, true], ['stumm', true],
+  ];
+  for (const [zustand, gedruckt] of faelle) {
+    await drucker.setzeZustand(zustand);
+    const [vorher, verworfenVorher] = [drucker.auftraege.length, drucker.verworfen.length];
+    const gespeichert = naechsterAuftrag();
+    (await verbinden()).end(Uint8Array.of(0x41, 0x0a));
+    assert.deepEqual(await gespeichert, { gedruckt, zustand: drucker.zustand, gemeldet: null }, JSON.stringify(zustand));
+    assert.deepEqual([drucker.auftraege.length - vorher, drucker.verworfen.length - verworfenVorher],
+      gedruckt ? [1, 0] : [0, 1], JSON.stringify(zustand));
+  }
+  // The state the first byte met decides: healed mid-job, the job still was not printed.
+  await drucker.setzeZustand('papier-leer');
+  const socket = await verbinden();
+  assert.deepEqual(await abfragen(socket), [0x32, 0x7e]);
+  const antwort = naechstesByte(socket);
+  socket.write(Uint8Array.of(0x41, 0x10, 0x04, 0x02)); // the answer comes once the byte before it was read
+  assert.equal(await antwort, 0x32);
+  assert.deepEqual(drucker.laufend().map((b) => Array.from(b)), [[0x41, 0x10, 0x04, 0x02]], 'the job in progress shows as far as it came');
+  await drucker.setzeZustand('bereit');
+  const gespeichert = naechsterAuftrag();
+  socket.end(Uint8Array.of(0x0a));
+  assert.deepEqual(await gespeichert, { gedruckt: false, zustand: 'papier-leer', gemeldet: 'papier-leer' });
+  assert.deepEqual(drucker.laufend(), []);
+});
+
 test('a connection with only status queries is no job', async () => {
   const vorher = drucker.auftraege.length;
   const verbindungen = drucker.verbindungen;
@@ -102,18 +144,22 @@ test('a silent printer prints without answering; a refusing one is not reachable
 
   await drucker.setzeZustand('haengt');
   const haengt = await verbinden();
+  const haengtZu = new Promise((fertig) => haengt.on('close', fertig));
+  haengt.on('error', () => {});
   haengt.write(Uint8Array.of(0x10, 0x04, 0x02));
   haengt.end(Uint8Array.of(0x41, 0x0a));
+  // Switched off while the frozen connection is still open: refuses at once, without waiting for it.
+  await drucker.setzeZustand('verweigert');
+  await assert.rejects(verbinden(), { code: 'ECONNREFUSED' });
+  // Back on, the frozen connection is dropped: nothing of it printed, and nothing stays open.
   await drucker.setzeZustand('bereit');
+  await haengtZu;
   const danach = await verbinden();
   danach.end(Uint8Array.of(0x42, 0x0a));
   const auftraege = await drucker.warteAufAuftraege(vorher + 2);
   assert.deepEqual(Array.from(auftraege.at(-1).bytes), [0x42, 0x0a], 'the hanging connection stored nothing');
-  // Switched off while the frozen connection is still open: refuses at once, without waiting for it.
-  await drucker.setzeZustand('verweigert');
-  await assert.rejects(verbinden(), { code: 'ECONNREFUSED' });
-  await drucker.setzeZustand('bereit');
-  haengt.destroy();
+  await new Promise((fertig) => danach.on('close', fertig));
+  assert.equal(drucker.sockets.size, 0);
 });
 
 test('a document reads back as text with code page 858, styles, alignment and marked codes', () => {

@@ -1,5 +1,5 @@
 // What the day test observes from outside the program: memory and open files of a process, its
-// web process, and whether the sound server's null sink is playing anything right now.
+// web and network process, and whether the sound server's null sink is playing anything right now.
 import { readFileSync, readdirSync } from 'node:fs';
 import { spawn } from 'node:child_process';
 
@@ -56,18 +56,24 @@ function name(pid) {
   }
 }
 
-/** The WebKit web process below the program (WebKit names it WebKitWebProces, cut at 15 chars). */
-export function webprozess(programmPid) {
+/** The first process below `programmPid` whose name starts with `vorsilbe`, or null. */
+function nachfahre(programmPid, vorsilbe) {
   const warteschlange = [programmPid];
   while (warteschlange.length > 0) {
     const pid = warteschlange.shift();
     for (const kind of kinder(pid)) {
-      if (name(kind).startsWith('WebKitWebProces')) return kind;
+      if (name(kind).startsWith(vorsilbe)) return kind;
       warteschlange.push(kind);
     }
   }
   return null;
 }
+
+/** The WebKit web process below the program (the kernel cuts its name to 15 characters). */
+export const webprozess = (programmPid) => nachfahre(programmPid, 'WebKitWebProces');
+
+/** The WebKit network process below the program: it holds the page's sockets and caches. */
+export const netzprozess = (programmPid) => nachfahre(programmPid, 'WebKitNetworkPr');
 
 /**
  * Listens to the null sink's monitor and keeps, per 100 ms, whether anything audible played.
@@ -96,6 +102,17 @@ export function tonMithoeren() {
   aufnehmen();
   return {
     laut: (von, bis) => stuecke.some((s) => s.zeit >= von && s.zeit <= bis && s.laut),
+    /** The longest stretch without sound from `von` to `bis`, in ms (the whole span when all was quiet). */
+    laengsteStille: (von, bis) => {
+      let laengste = 0;
+      let seit = von;
+      for (const s of stuecke) {
+        if (s.zeit < von || s.zeit > bis || !s.laut) continue;
+        laengste = Math.max(laengste, s.zeit - seit);
+        seit = s.zeit;
+      }
+      return Math.max(laengste, bis - seit);
+    },
     /** The last moment with sound before `bis`, or null. */
     zuletztLaut: (bis = Date.now()) => stuecke.filter((s) => s.laut && s.zeit <= bis).at(-1)?.zeit ?? null,
     /** Whether the recording has reached `zeit` (the monitor lags a little). */

@@ -58,12 +58,14 @@ test('an accepted order reaches the network printer as the exact patched receipt
 test('a printer out of paper keeps the receipt queued; when it is back the check prints it', async () => {
   aufbauen();
   const vorher = drucker.auftraege.length;
+  const verworfenVorher = drucker.verworfen.length;
   await drucker.setzeZustand('papier-leer');
   await bonsEinreihen(lieferung({ id: 'p', number: 77 }), 'Pizzeria', { ...EINSTELLUNGEN, copies: 1 });
   assert.equal(warteschlangeEintraege()[0].fehler, 'Drucker: Papier ist leer.');
   await druckerPruefen();
   assert.equal(stationsZustand.druckerProblem, 'Drucker: Papier ist leer.');
-  assert.equal(drucker.auftraege.length, vorher, 'nothing was sent to a printer without paper');
+  assert.deepEqual([drucker.auftraege.length, drucker.verworfen.length], [vorher, verworfenVorher],
+    'nothing was sent to a printer without paper');
 
   await drucker.setzeZustand('bereit');
   await druckerPruefen();
