@@ -401,7 +401,7 @@ class Tag {
 
   /** The texts of the warning bars showing now. */
   async warnleisten() {
-    return this.sitzung.skript('return [...document.querySelectorAll(".warnleiste")].map((e) => e.innerText)').catch(() => []);
+    return this.sitzung.skript('return [...document.querySelectorAll(".warnleiste")].map((e) => e.innerText.replace(/\\s*\\n\\s*/g, " · "))').catch(() => []);
   }
 
   /** Waits for a warning bar matching `muster`; false when none came within a minute. */
