@@ -244,6 +244,14 @@ class Tag {
     return text ? text.replace('#', '') : null;
   }
 
+  /** The decline reason the station holds for an order, or null. */
+  async gewaehlterGrund(id) {
+    return this.sitzung.skriptAsync(
+      `const fertig = arguments[arguments.length - 1];
+       import('kellvio://app/station/zustand.js')
+         .then((m) => fertig(m.stationsZustand.ablehnGrund.get(arguments[0]) ?? null), () => fertig(null));`, id);
+  }
+
   async bedienen() {
     const nummer = await this.popupNummer();
     if (nummer === null) return false;
@@ -259,7 +267,12 @@ class Tag {
       // The alarm may stop at the staff's first action, before the Service answers.
       eintrag.geklickt ??= Date.now();
       if (ablehnen) {
-        await klicken(this.sitzung, `.hinweis-kasten select option[value="${grund}"]`);
+        // A render that replaces the drop-down as the option is clicked leaves the old one
+        // chosen, detached: choose until the station holds the reason.
+        await this.sitzung.warten(async () => {
+          await klicken(this.sitzung, `.hinweis-kasten select option[value="${grund}"]`);
+          return (await this.gewaehlterGrund(eintrag.id)) === grund || undefined;
+        }, { grenzeMs: 30000, was: `den Grund ${grund} im Hinweisfenster` });
         await klicken(this.sitzung, '.hinweis-kasten .knopf-rot');
         await this.sitzung.warten(async () => (await this.sitzung.rufen('POST', '/alert/accept', {}).then(() => true)),
           { was: 'die Rückfrage zum Ablehnen' });
