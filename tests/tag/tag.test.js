@@ -119,7 +119,7 @@ class Tag {
     this.t = t;
     this.art = art;
     this.z = zufallsquelle(SAAT);
-    /** number → {id, gepusht, gezeigt, erledigtAm, aktion, dienstStatus, angenommen, fertig, thekeZugabe, buchungZugabe} */
+    /** number → {id, gepusht, gezeigt, erledigtAm, aktion, widersprueche, angenommen, fertig, thekeZugabe, buchungZugabe} */
     this.bestellungen = new Map();
     this.fehlerZaehler = {};
     /** Faults the station met and answered as it should, per kind; and those it did not. */
@@ -296,7 +296,10 @@ class Tag {
     }
     eintrag.aktion = anfrage.status;
     // The pop-up may only close once the Service took the request: its own status says so.
-    eintrag.dienstStatus = this.dienst.bestellungen.get(eintrag.id)?.status ?? null;
+    // Noted at every handling: an order shown again later (a greeting after a reconnect) is
+    // handled again, and that must not hide the first closing.
+    const dienstStatus = this.dienst.bestellungen.get(eintrag.id)?.status ?? null;
+    if (dienstStatus !== anfrage.status) (eintrag.widersprueche ??= []).push(`${anfrage.status}, Dienst ${dienstStatus ?? '–'}`);
     eintrag.erledigtAm = Date.now();
     eintrag.angenommen = anfrage.status === 'ANGENOMMEN' && this.dienst.bestellungen.get(eintrag.id)?.status === 'ANGENOMMEN';
     log(`#${nummer} ${anfrage.status}`);
@@ -818,7 +821,7 @@ function invarianten(tag, { letzte, zuletztLaut }) {
   const verworfen = [...tag.theke.verworfen, ...tag.kueche.verworfen]
     // A fault set between the station's status check and its first byte is the world's race, not the station's.
     .filter((a) => a.gemeldet !== 'bereit');
-  const dienstWiderspricht = alle.filter(([, e]) => e.aktion && e.dienstStatus !== e.aktion);
+  const dienstWiderspricht = alle.filter(([, e]) => e.widersprueche);
   const unbeantwortet = fehlerUnbeantwortet(tag);
   const zeilen = [
     ['Bestellungen gepusht', alle.length, null],
@@ -829,7 +832,7 @@ function invarianten(tag, { letzte, zuletztLaut }) {
     ['still ≤ 2 s nach der letzten', zuletztLaut == null || zuletztLaut <= letzte + 2000 ? 'ja' : 'nein',
       zuletztLaut == null || zuletztLaut <= letzte + 2000 ? [] : [`Ton bis ${zuletztLaut - letzte} ms danach`]],
     ['Hinweisfenster zu = Status beim Dienst', alle.length - dienstWiderspricht.length,
-      dienstWiderspricht.map(([n, e]) => `#${n} (${e.aktion}, Dienst ${e.dienstStatus ?? '–'})`)],
+      dienstWiderspricht.map(([n, e]) => `#${n} (${e.widersprueche.join('; ')})`)],
     ['angenommen', angenommen.length, null],
     [`Thekenbons = ${KOPIEN} je Annahme`, angenommen.filter(([n]) => theke.get(n) === KOPIEN).length,
       angenommen.filter(([n, e]) => (theke.get(n) ?? 0) < KOPIEN || (theke.get(n) ?? 0) > thekeErlaubt(e))
