@@ -498,7 +498,8 @@ async function chromiumVergleich(dienst) {
     await browser?.close().catch(() => {});
     kind.kill('SIGTERM');
     await new Promise((r) => (kind.exitCode !== null ? r() : kind.once('exit', r)));
-    rmSync(profil, { recursive: true, force: true });
+    // Chromium's helpers may still write into the profile a moment after the browser is gone.
+    rmSync(profil, { recursive: true, force: true, maxRetries: 10 });
     await ui.close();
   }
 }
