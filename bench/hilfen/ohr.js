@@ -13,6 +13,8 @@ export function ohrStarten({ rate = 44100, schwelle = 300 } = {}) {
   let zuletztGehoert = 0;
   /** @type {{ab: number, fertig: (zeit: number) => void}[]} */
   const wartende = [];
+  /** @type {{ab: number, ms: number, fertig: (zeit: number) => void}[]} */
+  const verstummen = [];
   parec.stdout.on('data', (stueck) => {
     const ankunft = jetzt();
     const daten = rest.length ? Buffer.concat([rest, stueck]) : stueck;
@@ -29,6 +31,12 @@ export function ohrStarten({ rate = 44100, schwelle = 300 } = {}) {
     }
     zuletztGehoert = ankunft;
     rest = daten.subarray(n * 2);
+    for (let w = verstummen.length - 1; w >= 0; w--) {
+      const { ab, ms, fertig } = verstummen[w];
+      if (zuletztGehoert - zuletztLaut < ms || zuletztGehoert < ab + ms) continue;
+      fertig(zuletztLaut);
+      verstummen.splice(w, 1);
+    }
   });
   return {
     /** The time of the first loud sample at or after `ab`. */
@@ -36,6 +44,17 @@ export function ohrStarten({ rate = 44100, schwelle = 300 } = {}) {
       return new Promise((fertig, fehler) => {
         const timer = setTimeout(() => fehler(new Error('kein Ton am Monitor')), grenzeMs);
         wartende.push({ ab, fertig: (zeit) => (clearTimeout(timer), fertig(zeit)) });
+      });
+    },
+    /**
+     * The time of the last loud sample before the sound stops, once `ms` of silence followed it
+     * and reached past `ab`. A sound that had stopped before `ab` gives a time before `ab`. Gaps
+     * inside the sound must be shorter than `ms` (a continuous tone, such as the siren).
+     */
+    verstummt(ab, ms = 300, grenzeMs = 10000) {
+      return new Promise((fertig, fehler) => {
+        const timer = setTimeout(() => fehler(new Error('der Ton hört nicht auf')), grenzeMs);
+        verstummen.push({ ab, ms, fertig: (zeit) => (clearTimeout(timer), fertig(zeit)) });
       });
     },
     /** Resolves once the monitor has carried `ms` of silence. */
