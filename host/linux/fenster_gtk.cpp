@@ -1,6 +1,7 @@
 #include "fenster_gtk.hpp"
 
 #include <algorithm>
+#include <string_view>
 
 // Last: Xlib defines macros ("None", "Status", "Bool") that collide with other headers.
 #include <gdk/gdkx.h>
@@ -28,6 +29,18 @@ bool minimiert(GtkWindow* fenster) {
     return gdk != nullptr && (gdk_window_get_state(gdk) & GDK_WINDOW_STATE_ICONIFIED) != 0;
 }
 
+// The program holds the keyboard focus, in the main window or another of its own (the quit
+// question stands above it and keeps the focus), as the X server's focus events report it.
+bool programmAktiv() {
+    GList* alle = gtk_window_list_toplevels();
+    bool aktiv = false;
+    for (GList* l = alle; l != nullptr; l = l->next) {
+        if (gtk_window_is_active(GTK_WINDOW(l->data)) != FALSE) aktiv = true;
+    }
+    g_list_free(alle);
+    return aktiv;
+}
+
 // _NET_ACTIVE_WINDOW with the source "pager", as a taskbar or `wmctrl -a` sends it. GTK's own
 // request says "application", which focus stealing prevention may turn into a mere "demands
 // attention"; a request from the user's pager is carried out.
@@ -53,6 +66,8 @@ void wieEinPagerAktivieren(GtkWindow* fenster) {
 // ringing window arrives on top.
 void neuZeigen(GtkWindow* fenster, bool oben, bool fokus) {
     gtk_widget_hide(GTK_WIDGET(fenster));
+    // GTK notes at the unmap that the window was iconified and would ask for it iconified again.
+    gtk_window_deiconify(fenster);
     gtk_window_set_keep_above(fenster, oben ? TRUE : FALSE);
     gtk_window_set_focus_on_map(fenster, fokus ? TRUE : FALSE);
     gtk_widget_show(GTK_WIDGET(fenster));
@@ -69,11 +84,23 @@ struct Schritt {
 
 }  // namespace
 
+GtkFenster::Schritte GtkFenster::schritteAusUmgebung() {
+    const char* wert = g_getenv("KELLVIO_FENSTER_SCHRITTE");
+    std::string_view liste(wert != nullptr ? wert : "");
+    // Anything but step numbers and commas is a typo: then every step runs, as without it.
+    if (liste.find_first_of("123") == std::string_view::npos ||
+        liste.find_first_not_of("123,") != std::string_view::npos) {
+        return {};
+    }
+    auto mit = [&](char schritt) { return liste.find(schritt) != std::string_view::npos; };
+    return {mit('1'), mit('2'), mit('3')};
+}
+
 GtkFenster::~GtkFenster() {
     for (guint kennung : ausstehend_) g_source_remove(kennung);
 }
 
-void GtkFenster::spaeter(std::chrono::milliseconds verzoegerung, std::function<void()> schritt) {
+guint GtkFenster::spaeter(std::chrono::milliseconds verzoegerung, std::function<void()> schritt) {
     auto* s = new Schritt{this, &ausstehend_, std::move(schritt)};
     s->kennung = g_timeout_add_full(
         G_PRIORITY_DEFAULT, static_cast<guint>(verzoegerung.count()),
@@ -86,18 +113,37 @@ void GtkFenster::spaeter(std::chrono::milliseconds verzoegerung, std::function<v
         },
         s, [](gpointer d) { delete static_cast<Schritt*>(d); });
     ausstehend_.push_back(s->kennung);
+    return s->kennung;
 }
 
-void GtkFenster::nochMinimiert(Stufe stufe) {
+void GtkFenster::leiterStarten(Stufe stufe) {
+    if (leiter_ != 0) {
+        g_source_remove(leiter_);
+        ausstehend_.erase(std::remove(ausstehend_.begin(), ausstehend_.end(), leiter_), ausstehend_.end());
+    }
+    leiter_ = spaeter(bedenkzeit, [this, stufe] {
+        leiter_ = 0;
+        naechsterSchritt(stufe);
+    });
+}
+
+void GtkFenster::naechsterSchritt(Stufe stufe) {
     GtkWindow* fenster = finden_();
-    if (fenster == nullptr || !minimiert(fenster)) return;
+    if (fenster == nullptr) return;
     switch (stufe) {
         case Stufe::Aktivieren:
-            wieEinPagerAktivieren(fenster);
-            spaeter(bedenkzeit, [this] { nochMinimiert(Stufe::NeuZeigen); });
+            // Back but without the focus counts as not there yet: whoever asked for the window
+            // wants to act in it.
+            if (!minimiert(fenster) && programmAktiv()) return;
+            if (schritte_.aktivieren) wieEinPagerAktivieren(fenster);
+            leiterStarten(Stufe::NeuZeigen);
             break;
-        case Stufe::NeuZeigen: neuZeigen(fenster, obenGehalten_, true); break;
-        case Stufe::NeuZeigenOhneFokus: neuZeigen(fenster, obenGehalten_, false); break;
+        case Stufe::NeuZeigen:
+            if (minimiert(fenster) && schritte_.neuZeigen) neuZeigen(fenster, obenGehalten_, true);
+            break;
+        case Stufe::NeuZeigenOhneFokus:
+            if (minimiert(fenster) && schritte_.neuZeigen) neuZeigen(fenster, obenGehalten_, false);
+            break;
     }
 }
 
@@ -107,32 +153,37 @@ void GtkFenster::zeigen() {
     gtk_widget_show(GTK_WIDGET(fenster));
     gtk_window_deiconify(fenster);
     gtk_window_present_with_time(fenster, jetztFuerFenster(fenster));
-    spaeter(bedenkzeit, [this] { nochMinimiert(Stufe::Aktivieren); });
+    leiterStarten(Stufe::Aktivieren);
 }
 
 void GtkFenster::hervorholen() {
     GtkWindow* fenster = finden_();
     if (fenster == nullptr) return;
     obenGehalten_ = true;
-    gtk_widget_show(GTK_WIDGET(fenster));
-    gtk_window_deiconify(fenster);
+    if (schritte_.vorholen) {
+        gtk_widget_show(GTK_WIDGET(fenster));
+        gtk_window_deiconify(fenster);
+    }
     gtk_window_set_keep_above(fenster, TRUE);
-    gtk_window_present_with_time(fenster, jetztFuerFenster(fenster));
+    if (schritte_.vorholen) gtk_window_present_with_time(fenster, jetztFuerFenster(fenster));
     gtk_window_set_urgency_hint(fenster, TRUE);
-    spaeter(bedenkzeit, [this] { nochMinimiert(Stufe::Aktivieren); });
+    leiterStarten(Stufe::Aktivieren);
 }
 
 void GtkFenster::nachschieben() {
     GtkWindow* fenster = finden_();
     if (fenster == nullptr) return;
     obenGehalten_ = true;
-    if (!gtk_widget_get_visible(GTK_WIDGET(fenster))) gtk_widget_show(GTK_WIDGET(fenster));
+    if (schritte_.vorholen && !gtk_widget_get_visible(GTK_WIDGET(fenster))) {
+        gtk_widget_show(GTK_WIDGET(fenster));
+    }
     gtk_window_set_keep_above(fenster, TRUE);
     // Restacks without activating: whoever types in another program keeps the keyboard.
     if (GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(fenster))) gdk_window_raise(gdk);
     if (minimiert(fenster)) {
-        gtk_window_deiconify(fenster);
-        spaeter(bedenkzeit, [this] { nochMinimiert(Stufe::NeuZeigenOhneFokus); });
+        if (schritte_.vorholen) gtk_window_deiconify(fenster);
+        // A ladder under way (from hervorholen, with the focus) already takes care of it.
+        if (leiter_ == 0) leiterStarten(Stufe::NeuZeigenOhneFokus);
     }
 }
 
@@ -140,6 +191,7 @@ void GtkFenster::freigeben() {
     // A step still to come would put the window back on top after the release.
     for (guint kennung : ausstehend_) g_source_remove(kennung);
     ausstehend_.clear();
+    leiter_ = 0;
     obenGehalten_ = false;
     GtkWindow* fenster = finden_();
     if (fenster == nullptr) return;
