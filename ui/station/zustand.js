@@ -40,8 +40,7 @@ function anfangswerte() {
     plattform: 'windows',
     // kopplung.js (kopplungHolen, kopplungEinrichten, kopplungNamenSetzen, kopplungAufheben)
     kopplung: null,
-    // verbindung.js
-    verbindung: null,
+    // verbindung.js, which keeps the live connection to itself; here only what the screens show of it
     verbindungszustand: 'getrennt',
     getrenntSeit: umgebung.jetzt(),
     // this module: bestellungSpeichern, bestellungenErsetzen, bestellungWaehlen, popupVerbergen,

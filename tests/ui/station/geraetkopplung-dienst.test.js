@@ -12,6 +12,7 @@ import { dienstStarten, TEXT_CODE_FALSCH } from '../../../sim/dienst/index.js';
 import { geraetKoppeln } from '../../../ui/station/geraetkopplung.js';
 import { meldungSetzen, stationsZustand as z, zustandZuruecksetzen } from '../../../ui/station/zustand.js';
 import { hakenZuruecksetzen } from '../../../ui/station/haken.js';
+import { verbindungBeenden } from '../../../ui/station/verbindung.js';
 
 let dienst;
 
@@ -24,7 +25,7 @@ beforeEach(async () => {
 });
 
 afterEach(async () => {
-  z.verbindung?.beenden();
+  verbindungBeenden();
   meldungSetzen(null);
   await dienst.close();
 });

@@ -7,9 +7,10 @@ import { kopplungLaden, kopplungSpeichern } from '../../../ui/station/kopplung.j
 import { geraetKoppeln, kopplungsAdresse } from '../../../ui/station/geraetkopplung.js';
 import { meldungZeigen, stationsZustand as z, zustandZuruecksetzen } from '../../../ui/station/zustand.js';
 import { hakenZuruecksetzen } from '../../../ui/station/haken.js';
+import { verbindungBeenden } from '../../../ui/station/verbindung.js';
 
 afterEach(() => {
-  z.verbindung?.beenden();
+  verbindungBeenden();
   mock.timers.reset();
 });
 

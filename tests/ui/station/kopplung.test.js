@@ -6,9 +6,10 @@ import { kopplungAufheben, kopplungLaden, kopplungSpeichern } from '../../../ui/
 import { stationsZustand as z, zustandZuruecksetzen } from '../../../ui/station/zustand.js';
 import { hakenSetzen } from '../../../ui/station/haken.js';
 import { erinnerungPruefen } from '../../../ui/alarm/erinnerung.js';
+import { verbindungBeenden } from '../../../ui/station/verbindung.js';
 
 afterEach(() => {
-  z.verbindung?.beenden();
+  verbindungBeenden();
   mock.timers.reset();
 });
 
