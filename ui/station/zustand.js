@@ -38,9 +38,9 @@ function anfangswerte() {
     // start.js
     appVersion: '0.1.0',
     plattform: 'windows',
-    // kopplung.js (kopplungHolen, kopplungEinrichten, kopplungNamenSetzen, kopplungAufheben)
+    // kopplungsspeicher.js (kopplungHolen, kopplungEinrichten, kopplungNamenSetzen, kopplungAufheben)
     kopplung: null,
-    // verbindung.js, which keeps the live connection to itself; here only what the screens show of it
+    // dienstzugang.js, which keeps the live connection to itself; here only what the screens show of it
     verbindungszustand: 'getrennt',
     getrenntSeit: umgebung.jetzt(),
     // this module: bestellungSpeichern, bestellungenErsetzen, bestellungWaehlen, popupVerbergen,

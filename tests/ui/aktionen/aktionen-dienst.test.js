@@ -10,7 +10,7 @@ import { warteBis } from '../hilfen/warten.js';
 import { THEKE } from '../hilfen/station.js';
 import { umgebungSetzen } from '../../../ui/station/umgebung.js';
 import { dienstStarten } from '../../../sim/dienst/index.js';
-import { verbindungAufbauen, verbindungBeenden } from '../../../ui/station/verbindung.js';
+import { verbindungAufbauen, verbindungBeenden } from '../../../ui/station/dienstzugang.js';
 import { nachrichtVerarbeiten } from '../../../ui/station/nachrichten.js';
 import { stationsZustand as z, zustandZuruecksetzen } from '../../../ui/station/zustand.js';
 import { uhrzeitBerlin } from '../../../ui/station/bestellung.js';

@@ -4,7 +4,7 @@ import { station, aufraeumen, ticken, ruhe, bestellung, iso, START, MINUTE, KUEC
 import { umgebungSetzen } from '../../../ui/station/umgebung.js';
 import { stationsZustand as z } from '../../../ui/station/zustand.js';
 import { uhrzeitBerlin } from '../../../ui/station/bestellung.js';
-import { verbindungBeenden } from '../../../ui/station/verbindung.js';
+import { verbindungBeenden } from '../../../ui/station/dienstzugang.js';
 import { alarmAbgleichen } from '../../../ui/alarm/alarmsteuerung.js';
 import {
   ablehnGrundWaehlen,

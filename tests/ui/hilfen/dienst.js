@@ -18,7 +18,7 @@ import { FalscheBruecke } from './host.js';
 import { warteBis } from './warten.js';
 import { umgebungSetzen } from '../../../ui/station/umgebung.js';
 import { dienstStarten } from '../../../sim/dienst/index.js';
-import { verbindungAufbauen, verbindungBeenden } from '../../../ui/station/verbindung.js';
+import { verbindungAufbauen, verbindungBeenden } from '../../../ui/station/dienstzugang.js';
 import { nachrichtVerarbeiten } from '../../../ui/station/nachrichten.js';
 import { stationsZustand, zustandZuruecksetzen } from '../../../ui/station/zustand.js';
 

@@ -8,7 +8,7 @@ import { warteBis } from '../hilfen/warten.js';
 import { dienstUmgebung } from '../hilfen/dienst.js';
 import { stationsZustand as z } from '../../../ui/station/zustand.js';
 import { hakenZuruecksetzen } from '../../../ui/station/haken.js';
-import { dienstSenden, fahrerAnfragen, statusAnfragen, verbindungNeuStarten } from '../../../ui/station/verbindung.js';
+import { dienstSenden, fahrerAnfragen, statusAnfragen, verbindungNeuStarten } from '../../../ui/station/dienstzugang.js';
 
 let s;
 let dienst;

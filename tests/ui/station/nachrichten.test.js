@@ -3,7 +3,7 @@ import assert from 'node:assert/strict';
 import { testUmgebung, mikrotasks } from '../hilfen/umgebung.js';
 import { FalscheBruecke } from '../hilfen/host.js';
 import { FalscherWebSocket as WS } from '../hilfen/websocket.js';
-import { dienstSenden, verbindungAufbauen, verbindungBeenden } from '../../../ui/station/verbindung.js';
+import { dienstSenden, verbindungAufbauen, verbindungBeenden } from '../../../ui/station/dienstzugang.js';
 import { nachrichtVerarbeiten } from '../../../ui/station/nachrichten.js';
 import { stationsZustand as z, zustandZuruecksetzen } from '../../../ui/station/zustand.js';
 import { hakenSetzen, hakenZuruecksetzen } from '../../../ui/station/haken.js';

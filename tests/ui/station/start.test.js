@@ -7,7 +7,7 @@ import { FalscherWebSocket as WS } from '../hilfen/websocket.js';
 import { stationAnhalten, stationStarten } from '../../../ui/station/start.js';
 import { stationsZustand as z, zustandZuruecksetzen } from '../../../ui/station/zustand.js';
 import { haken, hakenSetzen, hakenZuruecksetzen } from '../../../ui/station/haken.js';
-import { verbindungBeenden } from '../../../ui/station/verbindung.js';
+import { verbindungBeenden } from '../../../ui/station/dienstzugang.js';
 
 let umg;
 let protokoll;

@@ -10,7 +10,7 @@ import {
 } from '../../station/zustand.js';
 import { druckerPruefen } from '../../druck/pruefung.js';
 import { mitProtokoll } from '../../station/protokoll.js';
-import { dienstSenden } from '../../station/verbindung.js';
+import { dienstSenden } from '../../station/dienstzugang.js';
 
 export const WAHL_DAUER = 6000;
 
