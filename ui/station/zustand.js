@@ -76,7 +76,8 @@ function anfangswerte() {
     druckOptionen: druckoptionenLesen(),
     ton: gruppeLesen(SCHLUESSEL.ton, TON_STANDARD),
     app: gruppeLesen(SCHLUESSEL.app, APP_STANDARD),
-    // ansicht/einstellungen/ (druckerwahl.js, netzdrucker.js, laden.js): the printer search and choice
+    // ansicht/einstellungen/: the printer choice (druckerwahl.js: druckZielSetzen, netzEingabeAendern,
+    // netzEingabeLeeren), the printer list (laden.js) and the network search (netzdrucker.js)
     netzEingabe: { host: null, port: null },
     druckZiel: 'theke',
     windowsDrucker: null,
