@@ -51,7 +51,20 @@ void sockelSchliessen(SockelGriff fd);
 struct Netzadresse {
     alignas(8) std::array<std::byte, 128> roh{};  // the size of sockaddr_storage on both systems
     unsigned laenge = 0;
+
+    // For the adapters: takes in a system address of `laenge` bytes (more than `roh` holds is
+    // cut, though no system gives more), and reads one back as the system's structure.
+    static Netzadresse aus(const void* adresse, std::size_t laenge);
+    template <class Systemadresse>
+    [[nodiscard]] const Systemadresse* als() const {
+        return reinterpret_cast<const Systemadresse*>(roh.data());
+    }
 };
+
+// For the adapters' waits: the milliseconds left until `ende`, 0 once it passed. Rounded up, as
+// a truncated wait would give up a millisecond before the limit; at most INT_MAX, what poll and
+// select take.
+int restMs(std::chrono::steady_clock::time_point ende);
 
 // An address written in digits (IPv4 or IPv6); none for anything else, such as a name.
 std::optional<Netzadresse> zahlenadresse(const std::string& host, std::uint16_t port);

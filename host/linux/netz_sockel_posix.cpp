@@ -8,22 +8,13 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
-#include <climits>
-#include <cstring>
 
 #include "netz_sockel.hpp"
 
 namespace kellvio {
 
 namespace {
-
-// Rounded up: a truncated wait would give up a millisecond before the limit.
-int restMs(std::chrono::steady_clock::time_point ende) {
-    auto rest = std::chrono::ceil<std::chrono::milliseconds>(ende - std::chrono::steady_clock::now());
-    return rest.count() <= 0 ? 0 : static_cast<int>(std::min<long long>(rest.count(), INT_MAX));
-}
 
 bool blockierend(SockelGriff fd, bool an) {
     int flags = ::fcntl(fd, F_GETFL);
@@ -40,18 +31,6 @@ int bereitWarten(SockelGriff fd, bool schreiben, std::chrono::steady_clock::time
     }
 }
 
-const sockaddr* alsSockaddr(const Netzadresse& adresse) {
-    return reinterpret_cast<const sockaddr*>(adresse.roh.data());
-}
-
-Netzadresse kopie(const void* adresse, std::size_t laenge) {
-    Netzadresse ziel;
-    laenge = std::min(laenge, ziel.roh.size());
-    std::memcpy(ziel.roh.data(), adresse, laenge);
-    ziel.laenge = static_cast<unsigned>(laenge);
-    return ziel;
-}
-
 }  // namespace
 
 void netzStarten() {}
@@ -63,13 +42,13 @@ std::optional<Netzadresse> zahlenadresse(const std::string& host, std::uint16_t 
     if (::inet_pton(AF_INET, host.c_str(), &v4.sin_addr) == 1) {
         v4.sin_family = AF_INET;
         v4.sin_port = htons(port);
-        return kopie(&v4, sizeof v4);
+        return Netzadresse::aus(&v4, sizeof v4);
     }
     sockaddr_in6 v6{};
     if (::inet_pton(AF_INET6, host.c_str(), &v6.sin6_addr) == 1) {
         v6.sin6_family = AF_INET6;
         v6.sin6_port = htons(port);
-        return kopie(&v6, sizeof v6);
+        return Netzadresse::aus(&v6, sizeof v6);
     }
     return std::nullopt;
 }
@@ -82,7 +61,7 @@ std::optional<Netzadresse> nameAufloesen(const std::string& host, std::uint16_t 
     addrinfo* roh = nullptr;
     if (::getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hinweis, &roh) != 0 || roh == nullptr)
         return std::nullopt;
-    Netzadresse erste = kopie(roh->ai_addr, roh->ai_addrlen);
+    Netzadresse erste = Netzadresse::aus(roh->ai_addr, roh->ai_addrlen);
     ::freeaddrinfo(roh);
     return erste;
 }
@@ -92,7 +71,7 @@ Netzadresse ipv4Adresse(std::uint32_t adresse, std::uint16_t port) {
     ziel.sin_family = AF_INET;
     ziel.sin_port = htons(port);
     ziel.sin_addr.s_addr = htonl(adresse);
-    return kopie(&ziel, sizeof ziel);
+    return Netzadresse::aus(&ziel, sizeof ziel);
 }
 
 // A connected UDP socket gets its own address from the routing table; nothing is sent.
@@ -104,7 +83,7 @@ std::optional<std::uint32_t> eigeneIpv4Adresse(std::uint32_t ziel, std::uint16_t
     if (::bind(udp.fd(), reinterpret_cast<const sockaddr*>(&irgendwo), sizeof irgendwo) != 0)
         return std::nullopt;
     const Netzadresse route = ipv4Adresse(ziel, port);
-    if (::connect(udp.fd(), alsSockaddr(route), route.laenge) != 0) return std::nullopt;
+    if (::connect(udp.fd(), route.als<sockaddr>(), route.laenge) != 0) return std::nullopt;
     sockaddr_in eigene{};
     socklen_t laenge = sizeof eigene;
     if (::getsockname(udp.fd(), reinterpret_cast<sockaddr*>(&eigene), &laenge) != 0) return std::nullopt;
@@ -113,7 +92,7 @@ std::optional<std::uint32_t> eigeneIpv4Adresse(std::uint32_t ziel, std::uint16_t
 }
 
 Sockel tcpVerbinden(const Netzadresse& ziel, std::chrono::milliseconds frist) {
-    const sockaddr* adresse = alsSockaddr(ziel);
+    const sockaddr* adresse = ziel.als<sockaddr>();
     Sockel sockel(::socket(adresse->sa_family, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
     if (!sockel) return {};
     if (::connect(sockel.fd(), adresse, ziel.laenge) != 0) {

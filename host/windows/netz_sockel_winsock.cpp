@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <climits>
-#include <cstring>
 
 #include "netz_sockel.hpp"
 
@@ -28,12 +27,6 @@ private:
     bool gestartet_ = false;
 };
 
-// Rounded up: a truncated wait would give up a millisecond before the limit.
-int restMs(std::chrono::steady_clock::time_point ende) {
-    auto rest = std::chrono::ceil<std::chrono::milliseconds>(ende - std::chrono::steady_clock::now());
-    return rest.count() <= 0 ? 0 : static_cast<int>(std::min<long long>(rest.count(), INT_MAX));
-}
-
 bool blockierend(SockelGriff fd, bool an) {
     u_long nichtBlockierend = an ? 0 : 1;
     return ::ioctlsocket(fd, FIONBIO, &nichtBlockierend) == 0;
@@ -52,18 +45,6 @@ int bereitWarten(SockelGriff fd, bool schreiben, std::chrono::steady_clock::time
     timeval frist{ms / 1000, ms % 1000 * 1000};
     int ergebnis = ::select(0, schreiben ? nullptr : &bereit, schreiben ? &bereit : nullptr, &fehler, &frist);
     return ergebnis > 0 ? 1 : ergebnis;
-}
-
-const sockaddr* alsSockaddr(const Netzadresse& adresse) {
-    return reinterpret_cast<const sockaddr*>(adresse.roh.data());
-}
-
-Netzadresse kopie(const void* adresse, std::size_t laenge) {
-    Netzadresse ziel;
-    laenge = std::min(laenge, ziel.roh.size());
-    std::memcpy(ziel.roh.data(), adresse, laenge);
-    ziel.laenge = static_cast<unsigned>(laenge);
-    return ziel;
 }
 
 // Handles not inherited by child processes, like SOCK_CLOEXEC.
@@ -85,13 +66,13 @@ std::optional<Netzadresse> zahlenadresse(const std::string& host, std::uint16_t 
     if (::inet_pton(AF_INET, host.c_str(), &v4.sin_addr) == 1) {
         v4.sin_family = AF_INET;
         v4.sin_port = htons(port);
-        return kopie(&v4, sizeof v4);
+        return Netzadresse::aus(&v4, sizeof v4);
     }
     sockaddr_in6 v6{};
     if (::inet_pton(AF_INET6, host.c_str(), &v6.sin6_addr) == 1) {
         v6.sin6_family = AF_INET6;
         v6.sin6_port = htons(port);
-        return kopie(&v6, sizeof v6);
+        return Netzadresse::aus(&v6, sizeof v6);
     }
     return std::nullopt;
 }
@@ -105,7 +86,7 @@ std::optional<Netzadresse> nameAufloesen(const std::string& host, std::uint16_t 
     addrinfo* roh = nullptr;
     if (::getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hinweis, &roh) != 0 || roh == nullptr)
         return std::nullopt;
-    Netzadresse erste = kopie(roh->ai_addr, roh->ai_addrlen);
+    Netzadresse erste = Netzadresse::aus(roh->ai_addr, roh->ai_addrlen);
     ::freeaddrinfo(roh);
     return erste;
 }
@@ -115,7 +96,7 @@ Netzadresse ipv4Adresse(std::uint32_t adresse, std::uint16_t port) {
     ziel.sin_family = AF_INET;
     ziel.sin_port = htons(port);
     ziel.sin_addr.s_addr = htonl(adresse);
-    return kopie(&ziel, sizeof ziel);
+    return Netzadresse::aus(&ziel, sizeof ziel);
 }
 
 // A connected UDP socket gets its own address from the routing table; nothing is sent.
@@ -127,7 +108,7 @@ std::optional<std::uint32_t> eigeneIpv4Adresse(std::uint32_t ziel, std::uint16_t
     if (::bind(udp.fd(), reinterpret_cast<const sockaddr*>(&irgendwo), sizeof irgendwo) != 0)
         return std::nullopt;
     const Netzadresse route = ipv4Adresse(ziel, port);
-    if (::connect(udp.fd(), alsSockaddr(route), static_cast<int>(route.laenge)) != 0) return std::nullopt;
+    if (::connect(udp.fd(), route.als<sockaddr>(), static_cast<int>(route.laenge)) != 0) return std::nullopt;
     sockaddr_in eigene{};
     int laenge = sizeof eigene;
     if (::getsockname(udp.fd(), reinterpret_cast<sockaddr*>(&eigene), &laenge) != 0) return std::nullopt;
@@ -136,7 +117,7 @@ std::optional<std::uint32_t> eigeneIpv4Adresse(std::uint32_t ziel, std::uint16_t
 }
 
 Sockel tcpVerbinden(const Netzadresse& ziel, std::chrono::milliseconds frist) {
-    const sockaddr* adresse = alsSockaddr(ziel);
+    const sockaddr* adresse = ziel.als<sockaddr>();
     Sockel sockel = neuerSockel(adresse->sa_family, SOCK_STREAM, IPPROTO_TCP, WSA_FLAG_OVERLAPPED);
     if (!sockel || !blockierend(sockel.fd(), false)) return {};
     if (::connect(sockel.fd(), adresse, static_cast<int>(ziel.laenge)) != 0) {

@@ -16,7 +16,7 @@ import {
 import { alarmAbgleichen } from '../alarm/alarmsteuerung.js';
 import { bonsEinreihen } from '../druck/warteschlange.js';
 import { mitProtokoll } from '../station/protokoll.js';
-import { dienstSenden, statusAnfragen } from '../station/verbindung.js';
+import { dienstSenden, statusAnfragen } from '../station/dienstzugang.js';
 
 /** Delivery times staff can choose for an acceptance, in minutes. */
 export const lieferMinutenAuswahl = Object.freeze([15, 20, 30, 45, 60]);

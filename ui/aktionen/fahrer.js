@@ -4,7 +4,7 @@
 import { meldungZeigen, neuZeichnen, stationsZustand } from '../station/zustand.js';
 import { antwortAbwarten } from './anfrage.js';
 import { DAUER, statusAnfordern, statusSetzen } from './aktionen.js';
-import { fahrerAnfragen } from '../station/verbindung.js';
+import { fahrerAnfragen } from '../station/dienstzugang.js';
 
 const TEXTE = Object.freeze({
   keineVerbindung: (n) => `Keine Verbindung zum Server – Fahrer für #${n} wurde NICHT gespeichert.`,

@@ -7,7 +7,7 @@ import { istGekoppelt, neuZeichnen, popupBestellung, stationsZustand } from '../
 import { kopfleisteBauen } from './kopfleiste.js';
 import { warnleistenBauen } from './warnleisten.js';
 import { einstellungenBauen } from './einstellungen.js';
-import { kopplungsBildschirmBauen } from './kopplung.js';
+import { kopplungsBildschirmBauen } from './kopplungsbildschirm.js';
 import { bestellansichtBauen } from './bestellansicht.js';
 import { erinnerungsfensterBauen, fahrerWahlBauen, hinweisfensterBauen } from './fenster.js';
 

@@ -5,7 +5,7 @@ import { elementBauen } from './element.js';
 import { einstellungenOeffnen } from './kopfleiste.js';
 import { umgebung } from '../station/umgebung.js';
 import { neueBestellungen, neuZeichnen, popupVerbergen, stationsZustand } from '../station/zustand.js';
-import { verbindungNeuStarten } from '../station/verbindung.js';
+import { verbindungNeuStarten } from '../station/dienstzugang.js';
 import {
   lautstaerkeWarnung,
   lautstaerkeWarnungZusatz,

@@ -2,7 +2,7 @@
 // start-up, the 30-s sending timer and the hand-off of greeted and updated orders.
 
 import { hakenSetzen } from '../station/haken.js';
-import { kasseStarten, kassenEinreihen, kassenSenden } from './verbindung.js';
+import { kasseStarten, kassenEinreihen, kassenSenden } from './anbindung.js';
 
 export {
   ABWEISUNGEN_BIS_BEISEITE,
@@ -18,7 +18,7 @@ export {
   kassenSenden,
   kassenTest,
   kassenSuche,
-} from './verbindung.js';
+} from './anbindung.js';
 export { kassenZiel, kassenFehlertext, kassenUebergabe } from './regeln.js';
 export { kassenBuchung } from './buchung.js';
 

@@ -19,7 +19,7 @@ import {
   stationsZustand,
   wirksameDruckeinstellungen,
 } from './zustand.js';
-import { kopplungAufheben, kopplungNamenSetzen } from './kopplung.js';
+import { kopplungAufheben, kopplungNamenSetzen } from './kopplungsspeicher.js';
 
 export const TEXT_ENTFERNT = 'Dieser PC wurde im Dashboard entfernt. Bitte neu verbinden.';
 export const TEXT_ABRECHNUNG_OK = 'Fahrer-Abrechnung gedruckt.';

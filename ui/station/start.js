@@ -14,8 +14,8 @@ import {
   stationsZustand,
   thekendruckerEintragen,
 } from './zustand.js';
-import { kopplungHolen } from './kopplung.js';
-import { verbindungAufbauen, verbindungNeuStarten } from './verbindung.js';
+import { kopplungHolen } from './kopplungsspeicher.js';
+import { verbindungAufbauen, verbindungNeuStarten } from './dienstzugang.js';
 import { nachrichtVerarbeiten } from './nachrichten.js';
 import { startfehlerZeigen, startwartenZeigen } from './startfehler.js';
 import { mitProtokoll } from './protokoll.js';

@@ -38,10 +38,9 @@ function anfangswerte() {
     // start.js
     appVersion: '0.1.0',
     plattform: 'windows',
-    // kopplung.js (kopplungHolen, kopplungEinrichten, kopplungNamenSetzen, kopplungAufheben)
+    // kopplungsspeicher.js (kopplungHolen, kopplungEinrichten, kopplungNamenSetzen, kopplungAufheben)
     kopplung: null,
-    // verbindung.js
-    verbindung: null,
+    // dienstzugang.js, which keeps the live connection to itself; here only what the screens show of it
     verbindungszustand: 'getrennt',
     getrenntSeit: umgebung.jetzt(),
     // this module: bestellungSpeichern, bestellungenErsetzen, bestellungWaehlen, popupVerbergen,
@@ -77,7 +76,8 @@ function anfangswerte() {
     druckOptionen: druckoptionenLesen(),
     ton: gruppeLesen(SCHLUESSEL.ton, TON_STANDARD),
     app: gruppeLesen(SCHLUESSEL.app, APP_STANDARD),
-    // ansicht/einstellungen/ (druckerwahl.js, netzdrucker.js, laden.js): the printer search and choice
+    // ansicht/einstellungen/: the printer choice (druckerwahl.js: druckZielSetzen, netzEingabeAendern,
+    // netzEingabeLeeren), the printer list (laden.js) and the network search (netzdrucker.js)
     netzEingabe: { host: null, port: null },
     druckZiel: 'theke',
     windowsDrucker: null,

@@ -10,7 +10,7 @@ import { warteBis } from '../hilfen/warten.js';
 import { THEKE } from '../hilfen/station.js';
 import { umgebungSetzen } from '../../../ui/station/umgebung.js';
 import { dienstStarten } from '../../../sim/dienst/index.js';
-import { verbindungAufbauen } from '../../../ui/station/verbindung.js';
+import { verbindungAufbauen, verbindungBeenden } from '../../../ui/station/dienstzugang.js';
 import { nachrichtVerarbeiten } from '../../../ui/station/nachrichten.js';
 import { stationsZustand as z, zustandZuruecksetzen } from '../../../ui/station/zustand.js';
 import { uhrzeitBerlin } from '../../../ui/station/bestellung.js';
@@ -44,7 +44,7 @@ beforeEach(async () => {
 });
 
 afterEach(async () => {
-  z.verbindung?.beenden();
+  verbindungBeenden();
   await warteBis(() => sockets.every((ws) => ws.readyState === WebSocket.CLOSED), { text: 'Sockets zu' });
   warteschlangeZuruecksetzen();
   mock.timers.reset();

@@ -4,6 +4,7 @@ import { station, aufraeumen, ticken, ruhe, bestellung, iso, START, MINUTE, KUEC
 import { umgebungSetzen } from '../../../ui/station/umgebung.js';
 import { stationsZustand as z } from '../../../ui/station/zustand.js';
 import { uhrzeitBerlin } from '../../../ui/station/bestellung.js';
+import { verbindungBeenden } from '../../../ui/station/dienstzugang.js';
 import { alarmAbgleichen } from '../../../ui/alarm/alarmsteuerung.js';
 import {
   ablehnGrundWaehlen,
@@ -66,8 +67,7 @@ for (const fall of [
     const b = bestellung({ number: 23 });
     const s = station({ bestellungen: [b], ...fall.optionen });
     if (fall.ohneVerbindung) {
-      z.verbindung.beenden();
-      z.verbindung = null;
+      verbindungBeenden();
     }
     await alarmAbgleichen();
     await bestellungAnnehmen(b);

@@ -2,6 +2,7 @@ import { test, afterEach } from 'node:test';
 import assert from 'node:assert/strict';
 import { station, aufraeumen, ticken, ruhe, bestellung, START, MINUTE, KUECHE } from '../hilfen/station.js';
 import { fehlschlag } from '../hilfen/host.js';
+import { FalscherWebSocket as WS } from '../hilfen/websocket.js';
 import { stationsZustand as z } from '../../../ui/station/zustand.js';
 import { stationStarten, stationsTakt } from '../../../ui/station/start.js';
 import { hakenSetzen, haken } from '../../../ui/station/haken.js';
@@ -176,7 +177,7 @@ test('the station tick warns after 30 s without connection: banner and tone, the
   await ticken(30000);
   assert.equal(toene(), 2, 'silent while an order alarm rings');
 
-  z.verbindung.ws.oeffnen();
+  WS.letzter.oeffnen();
   banner.length = 0;
   await ticken(5000);
   assert.equal(banner.at(-1), null, 'the banner is gone');

@@ -18,9 +18,17 @@ import { FalscheBruecke } from './host.js';
 import { warteBis } from './warten.js';
 import { umgebungSetzen } from '../../../ui/station/umgebung.js';
 import { dienstStarten } from '../../../sim/dienst/index.js';
-import { verbindungAufbauen } from '../../../ui/station/verbindung.js';
+import { verbindungAufbauen, verbindungBeenden } from '../../../ui/station/dienstzugang.js';
 import { nachrichtVerarbeiten } from '../../../ui/station/nachrichten.js';
 import { stationsZustand, zustandZuruecksetzen } from '../../../ui/station/zustand.js';
+
+function typVon(daten) {
+  try {
+    return JSON.parse(daten.toString())?.typ ?? null;
+  } catch {
+    return null;
+  }
+}
 
 /**
  * @param {{seed?: number, speicher?: object, bruecke?: FalscheBruecke, uhr?: string[], jetzt?: number}} [optionen]
@@ -30,10 +38,13 @@ export async function dienstUmgebung(optionen = {}) {
   const dienst = await dienstStarten({ seed: optionen.seed ?? 42 });
   const umg = testUmgebung({ bruecke: optionen.bruecke ?? new FalscheBruecke(), speicher: optionen.speicher });
   const sockets = [];
+  const empfangen = [];
   class StationsSocket extends WebSocket {
     constructor(...argumente) {
       super(...argumente);
       sockets.push(this);
+      // Registered before the station's own handler, so a frame listed here has been handled.
+      this.on('message', (daten) => empfangen.push(typVon(daten)));
     }
   }
   umgebungSetzen({ WebSocket: StationsSocket, fetch: globalThis.fetch });
@@ -43,6 +54,8 @@ export async function dienstUmgebung(optionen = {}) {
     dienst,
     umg,
     sockets,
+    /** The `typ` of every frame that reached the station (null for one that is no JSON object). */
+    empfangen,
     /** Pairs the station with a fresh device key and waits until it is connected and has said hello. */
     async verbinden({ restaurantName = 'Alt', geraetName = 'Kasse 1' } = {}) {
       const schluessel = dienst.geraetAnlegen(geraetName);
@@ -54,7 +67,7 @@ export async function dienstUmgebung(optionen = {}) {
       return schluessel;
     },
     async aufraeumen() {
-      stationsZustand.verbindung?.beenden();
+      verbindungBeenden();
       await warteBis(() => sockets.every((ws) => ws.readyState === WebSocket.CLOSED), { text: 'Sockets zu' });
       await dienst.ruhe();
       mock.timers.reset();

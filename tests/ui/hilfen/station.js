@@ -6,7 +6,7 @@ import { mock } from 'node:test';
 import { testUmgebung, mikrotasks } from './umgebung.js';
 import { FalscheBruecke } from './host.js';
 import { FalscherWebSocket as WS } from './websocket.js';
-import { verbindungAufbauen } from '../../../ui/station/verbindung.js';
+import { verbindungAufbauen, verbindungBeenden } from '../../../ui/station/dienstzugang.js';
 import { nachrichtVerarbeiten } from '../../../ui/station/nachrichten.js';
 import { stationsZustand as z, zustandZuruecksetzen } from '../../../ui/station/zustand.js';
 import { hakenSetzen } from '../../../ui/station/haken.js';
@@ -107,7 +107,7 @@ export function station(optionen = {}) {
  */
 export async function aufraeumen() {
   stationAnhalten();
-  z.verbindung?.beenden();
+  verbindungBeenden();
   await ruhe();
   warteschlangeZuruecksetzen();
   zustandZuruecksetzen();

@@ -3,7 +3,7 @@
 
 import { testUmgebung } from '../hilfen/umgebung.js';
 import { FalscheBruecke } from '../hilfen/host.js';
-import { kasseZuruecksetzen } from '../../../ui/kasse/verbindung.js';
+import { kasseZuruecksetzen } from '../../../ui/kasse/anbindung.js';
 import '../../../ui/kasse/index.js';
 
 /** Sends one register request the way the host does, to loopback only. */

@@ -8,6 +8,7 @@ import { warteBis } from '../hilfen/warten.js';
 import { dienstUmgebung } from '../hilfen/dienst.js';
 import { stationsZustand as z } from '../../../ui/station/zustand.js';
 import { hakenZuruecksetzen } from '../../../ui/station/haken.js';
+import { dienstSenden, fahrerAnfragen, statusAnfragen, verbindungNeuStarten } from '../../../ui/station/dienstzugang.js';
 
 let s;
 let dienst;
@@ -75,7 +76,7 @@ test('close 4001 keeps the station away until starten; 4002 brings it back after
   await mikrotasks();
   assert.equal(dienst.verbindungsZaehler, 1);
   assert.notEqual(z.kopplung, null, '4001 does not unpair');
-  z.verbindung.starten();
+  verbindungNeuStarten();
   await dienst.warteAufVerbindung({ ab: 1 });
   await warteBis(() => z.verbindungszustand === 'verbunden', { text: 'wieder verbunden' });
 
@@ -93,7 +94,7 @@ test('requests are answered, refused and timed out', async () => {
   const b = dienst.neueBestellung(neu());
   await warteBis(() => z.bestellungen.has(b.id));
 
-  const ok = await z.verbindung.statusAnfragen({ orderId: b.id, status: 'ANGENOMMEN', aktion: 'annehmen', minuten: 45 });
+  const ok = await statusAnfragen({ orderId: b.id, status: 'ANGENOMMEN', aktion: 'annehmen', minuten: 45 });
   assert.equal(ok.ok, true);
   assert.equal(ok.bestellung.status, 'ANGENOMMEN');
   const anfrage = await dienst.warteAufNachricht('status');
@@ -101,24 +102,23 @@ test('requests are answered, refused and timed out', async () => {
   await warteBis(() => z.bestellungen.get(b.id).status === 'ANGENOMMEN', { text: 'Statusmeldung' });
 
   dienst.antwortSetzen({ ablehnen: 'Bestellung wurde bereits storniert.' });
-  const nein = await z.verbindung.statusAnfragen({ orderId: b.id, status: 'ERLEDIGT' });
+  const nein = await statusAnfragen({ orderId: b.id, status: 'ERLEDIGT' });
   assert.deepEqual([nein.ok, nein.text], [false, 'Bestellung wurde bereits storniert.']);
   assert.ok(umg.konsole.texte('warn').includes('Dienst lehnt Status ab: Bestellung wurde bereits storniert.'));
 
   dienst.antwortSetzen('ok');
-  const falsch = await z.verbindung.statusAnfragen({ orderId: b.id, status: 'ABHOLBEREIT' });
+  const falsch = await statusAnfragen({ orderId: b.id, status: 'ABHOLBEREIT' });
   assert.equal(falsch.ok, false, 'the Service refuses a pickup state for a delivery');
 
   dienst.antwortSetzen('nie');
   const marke = dienst.marke();
-  const still = z.verbindung.fahrerAnfragen(b.id, 'f-1');
+  const still = fahrerAnfragen(b.id, 'f-1');
   await dienst.warteAufNachricht('fahrer', { ab: marke });
   mock.timers.tick(10000);
   assert.equal(await still, null);
-  assert.equal(z.verbindung.offeneAnfragen.size, 0);
 
   dienst.antwortSetzen({ spaet: 1 });
-  const spaet = z.verbindung.fahrerAnfragen(b.id, 'f-2');
+  const spaet = fahrerAnfragen(b.id, 'f-2');
   mock.timers.tick(10000);
   assert.equal(await spaet, null, 'an answer after the time-out is not waited for');
   await warteBis(() => z.bestellungen.get(b.id).fahrer?.id === 'f-2', { text: 'späte Statusmeldung' });
@@ -129,7 +129,7 @@ test('a drop while a request waits ends the request at once', async () => {
   const b = dienst.neueBestellung(neu());
   await warteBis(() => z.bestellungen.has(b.id));
   dienst.antwortSetzen('nie');
-  const anfrage = z.verbindung.statusAnfragen({ orderId: b.id, status: 'ANGENOMMEN', aktion: 'annehmen', minuten: 30 });
+  const anfrage = statusAnfragen({ orderId: b.id, status: 'ANGENOMMEN', aktion: 'annehmen', minuten: 30 });
   await dienst.warteAufNachricht('status');
   dienst.abbrechen();
   assert.equal(await anfrage, null);
@@ -137,7 +137,7 @@ test('a drop while a request waits ends the request at once', async () => {
 
 test('silence after the first pong rebuilds the connection at once', async () => {
   await gekoppeltVerbinden();
-  await warteBis(() => z.verbindung.pongBekannt, { text: 'pong' });
+  await warteBis(() => s.empfangen.includes('pong'), { text: 'pong' });
   dienst.pongSetzen(false);
   const marke = dienst.marke();
   mock.timers.tick(30000);
@@ -166,11 +166,10 @@ test('a Service that never answers pong is never dropped for silence', async () 
 
 test('"entfernt" unpairs; the removed key is refused with 4001', async () => {
   const schluessel = await gekoppeltVerbinden();
-  const verbindung = z.verbindung;
   dienst.entfernen();
   await warteBis(() => z.kopplung === null, { text: 'entkoppelt' });
   assert.equal(z.meldung, 'Dieser PC wurde im Dashboard entfernt. Bitte neu verbinden.');
-  assert.equal(verbindung.beendet, true);
+  assert.equal(dienstSenden({ typ: 'heartbeat' }), false, 'the connection is gone');
   assert.equal(umg.bruecke.geheimnisse.has('geraeteschluessel'), false);
   await dienst.warteAufTrennung();
   assert.equal(dienst.geraete.has(schluessel), false);
@@ -184,7 +183,7 @@ test('settings, drivers, pause and a driver settlement request reach the station
   await warteBis(() => z.pause === true, { text: 'Pause' });
   assert.equal(z.drucker.paperWidth, 58);
   assert.equal(z.fahrer.modus, 'PFLICHT');
-  z.verbindung.senden({ typ: 'fahrerAbrechnung' });
+  dienstSenden({ typ: 'fahrerAbrechnung' });
   await warteBis(() => z.meldung != null, { text: 'Abrechnungsmeldung' });
   assert.equal(z.meldung, 'Fahrer-Abrechnung konnte nicht gedruckt werden – Drucker prüfen.',
     'without the print module the settlement cannot print, and says so');

@@ -3,7 +3,7 @@ import assert from 'node:assert/strict';
 import { testUmgebung, mikrotasks } from '../hilfen/umgebung.js';
 import { FalscheBruecke } from '../hilfen/host.js';
 import { FalscherWebSocket as WS } from '../hilfen/websocket.js';
-import { verbindungAufbauen } from '../../../ui/station/verbindung.js';
+import { dienstSenden, verbindungAufbauen, verbindungBeenden } from '../../../ui/station/dienstzugang.js';
 import { nachrichtVerarbeiten } from '../../../ui/station/nachrichten.js';
 import { stationsZustand as z, zustandZuruecksetzen } from '../../../ui/station/zustand.js';
 import { hakenSetzen, hakenZuruecksetzen } from '../../../ui/station/haken.js';
@@ -30,7 +30,7 @@ beforeEach(() => {
   hakenSetzen({ ansichtZeichnen: () => aufrufe.push(['neuZeichnen']) });
 });
 afterEach(() => {
-  z.verbindung?.beenden();
+  verbindungBeenden();
   mock.timers.reset();
 });
 
@@ -198,12 +198,11 @@ test('"entfernt" unpairs with its message and leaves settings alone', async () =
   z.erinnert.add('x');
   z.pause = true;
   verbindungAufbauen(nachrichtVerarbeiten);
-  const verbindung = z.verbindung;
   WS.letzter.oeffnen();
   await nachrichtVerarbeiten({ typ: 'entfernt' });
   assert.equal(z.kopplung, null);
-  assert.equal(z.verbindung, null);
-  assert.equal(verbindung.beendet, true);
+  assert.equal(WS.letzter.geschlossenVomCode, true, 'the connection is ended');
+  assert.equal(dienstSenden({ typ: 'heartbeat' }), false, 'and gone: nothing can be sent');
   assert.equal(z.bestellungen.size, 0);
   assert.equal(umg.bruecke.geheimnisse.has('geraeteschluessel'), false);
   assert.equal(umg.speicher.getItem('kopplung'), null);
@@ -230,10 +229,13 @@ test('verbindungAufbauen reports states into the station and keeps getrenntSeit'
   assert.equal(WS.letzter.typen('heartbeat')[0].appVersion, 'win-2.0.0');
   WS.letzter.schliessen(1006);
   assert.equal(z.getrenntSeit, Date.now());
-  const erste = z.verbindung;
   verbindungAufbauen(nachrichtVerarbeiten);
-  assert.equal(erste.beendet, true, 'a second call ends the first connection');
-  assert.notEqual(z.verbindung, erste);
+  assert.equal(WS.alle.length, 2, 'a second call builds a new connection');
+  mock.timers.tick(5000);
+  assert.equal(WS.alle.length, 2, 'and ends the first: its retry never comes');
+  WS.letzter.oeffnen();
+  assert.equal(dienstSenden({ typ: 'drucker' }), true);
+  assert.equal(WS.letzter.typen('drucker').length, 1);
 });
 
 test('orders arriving while an earlier dispatch waits are stored in arrival order', async () => {

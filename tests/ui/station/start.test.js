@@ -7,6 +7,7 @@ import { FalscherWebSocket as WS } from '../hilfen/websocket.js';
 import { stationAnhalten, stationStarten } from '../../../ui/station/start.js';
 import { stationsZustand as z, zustandZuruecksetzen } from '../../../ui/station/zustand.js';
 import { haken, hakenSetzen, hakenZuruecksetzen } from '../../../ui/station/haken.js';
+import { verbindungBeenden } from '../../../ui/station/dienstzugang.js';
 
 let umg;
 let protokoll;
@@ -42,7 +43,7 @@ const GEKOPPELT = { kopplung: '{"apiUrl":"ws://127.0.0.1:9","restaurantName":"R"
 beforeEach(() => mock.timers.enable({ apis: ['setTimeout', 'setInterval', 'Date'], now: 1_700_000_000_000 }));
 afterEach(() => {
   stationAnhalten();
-  z.verbindung?.beenden();
+  verbindungBeenden();
   mock.timers.reset();
 });
 
@@ -144,8 +145,9 @@ test('the "online" event starts the connection at once while a retry waits', asy
     while (WS.alle.length === n) mock.timers.tick(500);
   }
   WS.letzter.schliessen(1006);
-  assert.equal(z.verbindung.wartezeit, 30000, 'the next retry would wait long');
   const n = WS.alle.length;
+  mock.timers.tick(29999);
+  assert.equal(WS.alle.length, n, 'the next retry waits long');
   umg.online();
   assert.equal(WS.alle.length, n + 1);
 });

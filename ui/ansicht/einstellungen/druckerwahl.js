@@ -1,4 +1,5 @@
-// Which printer the printer section edits, and choosing one for the counter or the kitchen.
+// Which printer the printer section edits, and choosing one for the counter or the kitchen. The
+// network address being typed belongs to the edited target, so this module alone writes it too.
 
 import { SCHLUESSEL, wertSchreiben } from '../../station/speicher.js';
 import {
@@ -10,7 +11,7 @@ import {
 } from '../../station/zustand.js';
 import { druckerPruefen } from '../../druck/pruefung.js';
 import { mitProtokoll } from '../../station/protokoll.js';
-import { dienstSenden } from '../../station/verbindung.js';
+import { dienstSenden } from '../../station/dienstzugang.js';
 
 export const WAHL_DAUER = 6000;
 
@@ -26,8 +27,18 @@ export function bearbeiteterDrucker() {
 /** Switches between editing the counter and the kitchen printer; typed network input goes. */
 export function druckZielSetzen(ziel) {
   stationsZustand.druckZiel = ziel;
-  stationsZustand.netzEingabe = { host: null, port: null };
+  netzEingabeLeeren();
   neuZeichnen();
+}
+
+/** Keeps what is typed into a network address field (`art`: "host" or "port") across renders. */
+export function netzEingabeAendern(art, text) {
+  stationsZustand.netzEingabe = { ...stationsZustand.netzEingabe, [art]: text };
+}
+
+/** Forgets the typed network address; the fields show the edited printer's again. */
+export function netzEingabeLeeren() {
+  stationsZustand.netzEingabe = { host: null, port: null };
 }
 
 /**

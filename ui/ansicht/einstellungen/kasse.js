@@ -7,6 +7,7 @@ import { abschnittBauen, hinweisBauen, inlineBauen, zeileBauen } from './baustei
 import { umgebung } from '../../station/umgebung.js';
 import { fehlerText } from '../../station/host.js';
 import { SCHLUESSEL, TRESILO_STANDARD, wertLesen } from '../../station/speicher.js';
+import { istObjekt } from '../../station/pruefen.js';
 import { meldungZeigen, neuZeichnen, stationsZustand } from '../../station/zustand.js';
 import { warntonSpielen } from '../../alarm/alarmsteuerung.js';
 import {
@@ -30,7 +31,7 @@ export const FRAGE_KASSE_TRENNEN =
 /** The stored register address ("127.0.0.1" when none is stored). */
 function gespeicherteAdresse() {
   const wert = wertLesen(SCHLUESSEL.tresilo);
-  const adresse = wert !== null && typeof wert === 'object' ? wert.adresse : null;
+  const adresse = istObjekt(wert) ? wert.adresse : null;
   return typeof adresse === 'string' && adresse !== '' ? adresse : TRESILO_STANDARD.adresse;
 }
 

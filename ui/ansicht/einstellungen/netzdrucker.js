@@ -1,10 +1,11 @@
 // The network printer block of the printer section: typing an address, searching the network
-// for open printer ports and taking an address. What is typed lives in `netzEingabe`, so that
-// it survives a render; the validation message goes straight into the status line.
+// for open printer ports and taking an address. What is typed lives in `netzEingabe` (written
+// through druckerwahl.js), so that it survives a render; the validation message goes straight
+// into the status line.
 
 import { elementBauen } from '../element.js';
 import { fokusAbgeben, hinweisBauen } from './bausteine.js';
-import { bearbeiteterDrucker, druckerWaehlen } from './druckerwahl.js';
+import { bearbeiteterDrucker, druckerWaehlen, netzEingabeAendern, netzEingabeLeeren } from './druckerwahl.js';
 import { umgebung } from '../../station/umgebung.js';
 import { hostBefehle } from '../../station/host.js';
 import { neuZeichnen, stationsZustand } from '../../station/zustand.js';
@@ -50,7 +51,7 @@ export function netzdruckerUebernehmen(gefunden) {
     statuszeileSchreiben(TEXT_PORT_UNGUELTIG);
     return;
   }
-  stationsZustand.netzEingabe = { host: null, port: null };
+  netzEingabeLeeren();
   fokusAbgeben();
   druckerWaehlen(netzAdresse(host, port), `Netzwerkdrucker ${host}`);
 }
@@ -74,9 +75,7 @@ async function suchen() {
 function eingabeBauen(art, attribute) {
   return elementBauen('input', {
     ...attribute,
-    oninput: (e) => {
-      stationsZustand.netzEingabe = { ...stationsZustand.netzEingabe, [art]: e.target.value };
-    },
+    oninput: (e) => netzEingabeAendern(art, e.target.value),
   });
 }
 

@@ -11,11 +11,11 @@ import { meldungZeigen, neuZeichnen, stationsZustand, wirksameDruckeinstellungen
 import { plattformText } from '../../station/plattform.js';
 import { autostartUmschalten } from './laden.js';
 import { vorlaufMinuten } from '../../alarm/erinnerung.js';
-import { kopplungAufheben } from '../../station/kopplung.js';
+import { kopplungAufheben } from '../../station/kopplungsspeicher.js';
 import { alleNachdrucken, warteschlangeEintraege } from '../../druck/warteschlange.js';
 import { bonVorschau } from '../../bon/vorschau.js';
 import { imHintergrund } from '../../station/protokoll.js';
-import { dienstSenden } from '../../station/verbindung.js';
+import { dienstSenden } from '../../station/dienstzugang.js';
 import { updatePruefen } from '../../aktualisierung/index.js';
 
 export const FRAGE_TRENNEN =

@@ -1,14 +1,14 @@
 // The stored pairing and unpairing. The device key lives only in the host's secret store (in
 // browser-only mode in "geheim:geraeteschluessel"); local storage holds the rest of the pairing,
-// never the key. Pairing a new device is geraetkopplung.js, which sits above this module and the
-// connection.
+// never the key. Pairing a new device is kopplungsanfrage.js, which sits above this module and
+// the connection.
 
 import { umgebung } from './umgebung.js';
 import { hostBefehle, fehlerText } from './host.js';
 import { SCHLUESSEL, wertLesen, wertSchreiben } from './speicher.js';
 import { hakenRufen } from './haken.js';
 import { bestellungenErsetzen, meldungSetzen, neuZeichnen, stationsZustand } from './zustand.js';
-import { verbindungBeenden } from './verbindung.js';
+import { verbindungBeenden } from './dienstzugang.js';
 import { istObjekt, textOderLeer as text } from './pruefen.js';
 
 export const GEHEIMNIS_NAME = 'geraeteschluessel';

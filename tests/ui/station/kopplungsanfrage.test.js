@@ -3,13 +3,14 @@ import assert from 'node:assert/strict';
 import { testUmgebung } from '../hilfen/umgebung.js';
 import { FalscheBruecke, fehlschlag } from '../hilfen/host.js';
 import { FalscherWebSocket as WS } from '../hilfen/websocket.js';
-import { kopplungLaden, kopplungSpeichern } from '../../../ui/station/kopplung.js';
-import { geraetKoppeln, kopplungsAdresse } from '../../../ui/station/geraetkopplung.js';
+import { kopplungLaden, kopplungSpeichern } from '../../../ui/station/kopplungsspeicher.js';
+import { geraetKoppeln, kopplungsAdresse } from '../../../ui/station/kopplungsanfrage.js';
 import { meldungZeigen, stationsZustand as z, zustandZuruecksetzen } from '../../../ui/station/zustand.js';
 import { hakenZuruecksetzen } from '../../../ui/station/haken.js';
+import { verbindungBeenden } from '../../../ui/station/dienstzugang.js';
 
 afterEach(() => {
-  z.verbindung?.beenden();
+  verbindungBeenden();
   mock.timers.reset();
 });
 

@@ -9,9 +9,10 @@ import { FalscheBruecke } from '../hilfen/host.js';
 import { warteBis } from '../hilfen/warten.js';
 import { umgebungSetzen } from '../../../ui/station/umgebung.js';
 import { dienstStarten, TEXT_CODE_FALSCH } from '../../../sim/dienst/index.js';
-import { geraetKoppeln } from '../../../ui/station/geraetkopplung.js';
+import { geraetKoppeln } from '../../../ui/station/kopplungsanfrage.js';
 import { meldungSetzen, stationsZustand as z, zustandZuruecksetzen } from '../../../ui/station/zustand.js';
 import { hakenZuruecksetzen } from '../../../ui/station/haken.js';
+import { verbindungBeenden } from '../../../ui/station/dienstzugang.js';
 
 let dienst;
 
@@ -24,7 +25,7 @@ beforeEach(async () => {
 });
 
 afterEach(async () => {
-  z.verbindung?.beenden();
+  verbindungBeenden();
   meldungSetzen(null);
   await dienst.close();
 });

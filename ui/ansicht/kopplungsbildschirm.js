@@ -6,7 +6,7 @@
 import { elementBauen } from './element.js';
 import { umgebung } from '../station/umgebung.js';
 import { neuZeichnen, stationsZustand } from '../station/zustand.js';
-import { STANDARD_SERVER_ADRESSE, geraetKoppeln } from '../station/geraetkopplung.js';
+import { STANDARD_SERVER_ADRESSE, geraetKoppeln } from '../station/kopplungsanfrage.js';
 import { demoServerAdresse } from '../station/demo.js';
 
 export const TEXT_CODE_FEHLT = 'Bitte den 6-stelligen Code eingeben.';

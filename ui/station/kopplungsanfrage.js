@@ -1,14 +1,15 @@
 // Pairing this PC with the Service: a 6-digit code is exchanged for a long-lived device key,
 // the pairing is stored and the connection opened. It sits above both the pairing store
-// (kopplung.js) and the connection (verbindung.js), which therefore never import each other.
+// (kopplungsspeicher.js) and the connection (dienstzugang.js), which therefore never import
+// each other.
 
 import { umgebung } from './umgebung.js';
 import { fehlerText } from './host.js';
 import { meldungSetzen, stationsZustand } from './zustand.js';
 import { istObjekt, textOderLeer as text } from './pruefen.js';
-import { kopplungEinrichten } from './kopplung.js';
+import { kopplungEinrichten } from './kopplungsspeicher.js';
 import { nachrichtVerarbeiten } from './nachrichten.js';
-import { verbindungAufbauen } from './verbindung.js';
+import { verbindungAufbauen } from './dienstzugang.js';
 
 /** The address the pairing screen offers until staff change it. */
 export const STANDARD_SERVER_ADRESSE = 'wss://dienst.kellvio.de';

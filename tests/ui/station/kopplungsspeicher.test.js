@@ -2,13 +2,14 @@ import { test, beforeEach, afterEach, mock } from 'node:test';
 import assert from 'node:assert/strict';
 import { testUmgebung } from '../hilfen/umgebung.js';
 import { FalscheBruecke, fehlschlag } from '../hilfen/host.js';
-import { kopplungAufheben, kopplungLaden, kopplungSpeichern } from '../../../ui/station/kopplung.js';
+import { kopplungAufheben, kopplungLaden, kopplungSpeichern } from '../../../ui/station/kopplungsspeicher.js';
 import { stationsZustand as z, zustandZuruecksetzen } from '../../../ui/station/zustand.js';
 import { hakenSetzen } from '../../../ui/station/haken.js';
 import { erinnerungPruefen } from '../../../ui/alarm/erinnerung.js';
+import { verbindungBeenden } from '../../../ui/station/dienstzugang.js';
 
 afterEach(() => {
-  z.verbindung?.beenden();
+  verbindungBeenden();
   mock.timers.reset();
 });
 
