@@ -1,15 +1,12 @@
-// The station's one Service connection, made from the pairing. The live object stays in this
-// module: the state holds only what the screens show of it (`verbindungszustand` and
-// `getrenntSeit`, written here alone), and everyone else sends through the functions at the end.
+// The station's one Service connection, made from the pairing. This module alone writes and reads
+// `verbindung` (the live object) and writes what the screens show of it (`verbindungszustand`,
+// `getrenntSeit`); everyone else sends through the functions at the end.
 // It hands each message to the dispatcher it is given, so that the modules the dispatcher needs
 // (the pairing store's unpairing among them) can sit on top of it without an import cycle.
 
 import { umgebung } from './umgebung.js';
 import { DienstVerbindung } from './dienstverbindung.js';
 import { neuZeichnen, stationsZustand } from './zustand.js';
-
-/** @type {DienstVerbindung | null} from `verbindungAufbauen` until the next one or unpairing */
-let verbindung = null;
 
 function zustandMelden(zustand) {
   const z = stationsZustand;
@@ -37,8 +34,8 @@ export function verbindungAufbauen(verarbeiten) {
   const z = stationsZustand;
   const k = z.kopplung;
   if (!k) return;
-  verbindung?.beenden();
-  verbindung = new DienstVerbindung(
+  z.verbindung?.beenden();
+  const verbindung = new DienstVerbindung(
     k.apiUrl,
     k.geraeteschluessel,
     // No battery level: a counter PC runs on mains power, and WebKitGTK has no Battery Status API
@@ -48,24 +45,26 @@ export function verbindungAufbauen(verarbeiten) {
     weiterreichen(verarbeiten),
     zustandMelden,
   );
+  z.verbindung = verbindung;
   verbindung.starten();
 }
 
 /** Ends the connection for good (unpairing); a later pairing builds a new one. */
 export function verbindungBeenden() {
-  const alte = verbindung;
-  verbindung = null;
+  const z = stationsZustand;
+  const alte = z.verbindung;
+  z.verbindung = null;
   alte?.beenden();
 }
 
 /** Connects at once if the connection is down ("Jetzt neu verbinden", the "online" event). */
 export function verbindungNeuStarten() {
-  verbindung?.starten();
+  stationsZustand.verbindung?.starten();
 }
 
 /** Sends one message to the Service; false when there is no open connection. */
 export function dienstSenden(nachricht) {
-  return verbindung?.senden(nachricht) === true;
+  return stationsZustand.verbindung?.senden(nachricht) === true;
 }
 
 /**
@@ -73,10 +72,12 @@ export function dienstSenden(nachricht) {
  * false at once when there is no connection.
  */
 export function statusAnfragen(anfrage) {
+  const verbindung = stationsZustand.verbindung;
   return verbindung ? verbindung.statusAnfragen(anfrage) : false;
 }
 
 /** Asks the Service to assign a driver (null: none); false at once without a connection. */
 export function fahrerAnfragen(orderId, fahrerId) {
+  const verbindung = stationsZustand.verbindung;
   return verbindung ? verbindung.fahrerAnfragen(orderId, fahrerId) : false;
 }

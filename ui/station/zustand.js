@@ -40,7 +40,9 @@ function anfangswerte() {
     plattform: 'windows',
     // kopplungsspeicher.js (kopplungHolen, kopplungEinrichten, kopplungNamenSetzen, kopplungAufheben)
     kopplung: null,
-    // dienstzugang.js, which keeps the live connection to itself; here only what the screens show of it
+    // dienstzugang.js: the one live connection, which only that module touches (everyone else goes
+    // through its functions), and what the screens show of it
+    verbindung: null,
     verbindungszustand: 'getrennt',
     getrenntSeit: umgebung.jetzt(),
     // this module: bestellungSpeichern, bestellungenErsetzen, bestellungWaehlen, popupVerbergen,
