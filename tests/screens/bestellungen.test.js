@@ -296,6 +296,37 @@ test('75 offene Bestellungen: „Offen (75)“ und die 60 neuesten Karten; ein l
   assert.equal(await textVon(seite, '.leer'), 'Bereit – warte auf Bestellungen …');
 });
 
+test('45 erledigte Bestellungen, ans Ende gescrollt: die getippte letzte Karte bleibt im Blick, die Liste springt nicht', async (t) => {
+  const fertig = Array.from({ length: 45 }, (_, i) => lieferung({ status: 'ERLEDIGT', createdAt: inMinuten(i - 200) }));
+  const { seite, fehler } = await stationOeffnen(u, t, { gekoppelt: true, hoehe: 700, bestellungen: fertig });
+  await seite.getByRole('button', { name: 'Fertig (45)' }).click();
+  const liste = seite.locator('.liste');
+  // Cards coming into view get their real height, so the end moves until all near it are laid out.
+  await seite.waitForFunction(() => {
+    const e = document.querySelector('.liste');
+    e.scrollTop = e.scrollHeight;
+    return e.scrollHeight - e.clientHeight - e.scrollTop < 1;
+  });
+  const unten = await liste.evaluate((e) => e.scrollTop);
+  assert.ok(unten > 2000, `a long list (${unten} px scrolled)`);
+  await liste.evaluate((e) => e.querySelectorAll('.karte').forEach((k) => { k.vorher = true; }));
+
+  const letzte = seite.locator('.liste .karte').last();
+  const nummer = /#\d+/.exec(await letzte.innerText())[0];
+  await letzte.click();
+  await warteAufText(seite, '.detail', nummer);
+  // Two frames: the render's layout and the one after it, where cards that came into view get sized.
+  await seite.evaluate(() => new Promise((fertig) => requestAnimationFrame(() => requestAnimationFrame(fertig))));
+
+  assert.equal(await liste.evaluate((e) => e.scrollTop), unten, 'the list stays where it was');
+  assert.ok(await letzte.evaluate((k) => k.classList.contains('aktiv')));
+  const [karte, sicht] = await Promise.all([letzte.boundingBox(), liste.boundingBox()]);
+  assert.ok(karte.y >= sicht.y && karte.y + karte.height <= sicht.y + sicht.height, 'the tapped card is in view');
+  assert.equal(await liste.evaluate((e) => [...e.querySelectorAll('.karte')].every((k) => k.vorher)), true,
+    'no card was built again');
+  assert.deepEqual(fehler, []);
+});
+
 test('Liste und Detailbereich behalten ihre Scrollposition über Neuzeichnen; eine andere Bestellung beginnt oben', async (t) => {
   const viele = Array.from({ length: 20 }, () => ({ name: 'Pizza Salami', quantity: 1, totalCents: 900, options: [] }));
   const fertig = Array.from({ length: 30 }, (_, i) =>
@@ -323,7 +354,9 @@ test('Liste und Detailbereich behalten ihre Scrollposition über Neuzeichnen; ei
   assert.equal(await oben(detail), 400, 'eine Meldung lässt den Detailbereich stehen');
   assert.equal(await oben(liste), listeUnten);
 
-  await seite.locator('.karte').nth(21).click();
+  // A card below the tapped one, in view: one above it lies under the top edge, and the click
+  // would first scroll it into view.
+  await seite.locator('.karte').nth(23).click();
   await seite.waitForFunction(() => document.querySelector('.detail').scrollTop === 0);
   assert.equal(await oben(liste), listeUnten);
   assert.deepEqual(fehler, []);
