@@ -5,6 +5,7 @@ import assert from 'node:assert/strict';
 import { PNG } from 'pngjs';
 import { bildSichern, stationOeffnen, textVon, umgebungStarten, warteAufText } from './hilfen/browser.js';
 import { abholung, inMinuten, lieferung, uhrzeit } from './hilfen/bestellungen.js';
+import { listeBeruhigen } from './hilfen/liste.js';
 
 let u;
 before(async () => {
@@ -301,28 +302,19 @@ test('45 erledigte Bestellungen, ans Ende gescrollt: die getippte letzte Karte b
   const { seite, fehler } = await stationOeffnen(u, t, { gekoppelt: true, hoehe: 700, bestellungen: fertig });
   await seite.getByRole('button', { name: 'Fertig (45)' }).click();
   const liste = seite.locator('.liste');
-  // Cards coming into view get their real height, so the end moves until all near it are laid out.
-  await seite.waitForFunction(() => {
-    const e = document.querySelector('.liste');
-    e.scrollTop = e.scrollHeight;
-    return e.scrollHeight - e.clientHeight - e.scrollTop < 1;
-  });
-  const unten = await liste.evaluate((e) => e.scrollTop);
+  const unten = await liste.evaluate(listeBeruhigen, true);
   assert.ok(unten > 2000, `a long list (${unten} px scrolled)`);
-  await liste.evaluate((e) => e.querySelectorAll('.karte').forEach((k) => { k.vorher = true; }));
+  await liste.evaluate((e) => e.querySelectorAll('.karte').forEach((k) => { k.dataset.vorher = ''; }));
 
   const letzte = seite.locator('.liste .karte').last();
   const nummer = /#\d+/.exec(await letzte.innerText())[0];
   await letzte.click();
   await warteAufText(seite, '.detail', nummer);
-  // Two frames: the render's layout and the one after it, where cards that came into view get sized.
-  await seite.evaluate(() => new Promise((fertig) => requestAnimationFrame(() => requestAnimationFrame(fertig))));
-
-  assert.equal(await liste.evaluate((e) => e.scrollTop), unten, 'the list stays where it was');
+  assert.equal(await liste.evaluate(listeBeruhigen, false), unten, 'the list stays where it was');
   assert.ok(await letzte.evaluate((k) => k.classList.contains('aktiv')));
   const [karte, sicht] = await Promise.all([letzte.boundingBox(), liste.boundingBox()]);
   assert.ok(karte.y >= sicht.y && karte.y + karte.height <= sicht.y + sicht.height, 'the tapped card is in view');
-  assert.equal(await liste.evaluate((e) => [...e.querySelectorAll('.karte')].every((k) => k.vorher)), true,
+  assert.equal(await liste.evaluate((e) => [...e.querySelectorAll('.karte')].every((k) => k.dataset.vorher === '')), true,
     'no card was built again');
   assert.deepEqual(fehler, []);
 });
