@@ -34,6 +34,8 @@ test('eine neue Lieferung zeigt das Hinweisfenster und wird mit 45 Minuten angen
 
   const popup = seite.locator('.hinweis-kasten');
   await popup.getByRole('button', { name: '45 Min.' }).click();
+  // The view follows the click in a task of its own.
+  await warteAufText(seite, '.hinweis-kasten .schnellwahl .gewaehlt', '45 Min.');
   assert.equal(await textVon(seite, '.hinweis-kasten .schnellwahl .gewaehlt'), '45 Min.');
   dienst.antwortSetzen({ spaet: 3000 });
   const annehmen = popup.getByRole('button', { name: '✓ ANNEHMEN · Lieferung in 45 Min.' });
