@@ -8,6 +8,7 @@ import { sitzungStarten } from './hilfen/webdriver.js';
 import { perCodeKoppeln, unbelastet } from './hilfen/station.js';
 import { dienstStarten } from '../../sim/dienst/index.js';
 import { lieferung } from '../screens/hilfen/bestellungen.js';
+import { listeBeruhigen } from '../screens/hilfen/liste.js';
 
 const artefakte = process.env.KELLVIO_ARTEFAKTE ?? path.resolve('tests/artefakte');
 
@@ -51,4 +52,44 @@ test('im Programm: koppeln, neue Bestellung kommt, mit 45 Minuten annehmen', { t
   await sitzung.warten(async () => (await sitzung.textVon('.detail .abzeichen')) === 'In Arbeit' || undefined,
     { was: '„In Arbeit“' });
   await bildSichern(sitzung, 'programm-angenommen');
+});
+
+test('im Programm: 45 erledigte Bestellungen, ans Ende gescrollt – die getippte letzte Karte bleibt im Blick', { timeout: 120000 }, async (t) => {
+  const dienst = await dienstStarten();
+  for (let i = 0; i < 45; i++) {
+    const b = lieferung({ status: 'ERLEDIGT', createdAt: new Date(Date.now() - (200 - i) * 60000).toISOString() });
+    dienst.bestellungen.set(b.id, b);
+  }
+  const sitzung = await sitzungStarten();
+  t.after(async () => {
+    await unbelastet(sitzung).catch(() => {});
+    await sitzung.beenden();
+    await dienst.close();
+  });
+  await unbelastet(sitzung);
+  await perCodeKoppeln(sitzung, dienst);
+  await sitzung.warten(async () => (await sitzung.textVon('.reiter button:nth-child(4)')) === 'Fertig (45)' || undefined,
+    { was: '„Fertig (45)“' });
+  await sitzung.klicken('.reiter button:nth-child(4)');
+  await sitzung.element('.liste .karte:nth-of-type(45)');
+  const beruhigen = (ansEnde) =>
+    sitzung.skriptAsync(`(${listeBeruhigen})(document.querySelector('.liste'), ${ansEnde}).then(arguments[0]);`);
+  const unten = await beruhigen(true);
+  assert.ok(unten > 2000, `a long list (${unten} px scrolled)`);
+
+  const nummer = /#\d+/.exec(await sitzung.textVon('.liste .karte:last-child'))[0];
+  await sitzung.skript('document.querySelectorAll(".liste .karte").forEach((k) => { k.dataset.vorher = ""; }); return null;');
+  await sitzung.klicken('.liste .karte:last-child');
+  await sitzung.warten(async () => (await sitzung.textVon('.detail'))?.includes(nummer) || undefined, { was: nummer });
+  const oben = await beruhigen(false);
+  const nachher = await sitzung.skript(`
+    const liste = document.querySelector('.liste');
+    const karte = liste.querySelector('.karte:last-child').getBoundingClientRect();
+    const sicht = liste.getBoundingClientRect();
+    return {
+      imBlick: karte.top >= sicht.top && karte.bottom <= sicht.bottom,
+      neuGebaut: [...liste.querySelectorAll('.karte')].filter((k) => k.dataset.vorher === undefined).length,
+    };`);
+  assert.equal(oben, unten, 'the list stays where it was');
+  assert.deepEqual(nachher, { imBlick: true, neuGebaut: 0 });
 });

@@ -5,6 +5,7 @@ import assert from 'node:assert/strict';
 import { PNG } from 'pngjs';
 import { bildSichern, stationOeffnen, textVon, umgebungStarten, warteAufText } from './hilfen/browser.js';
 import { abholung, inMinuten, lieferung, uhrzeit } from './hilfen/bestellungen.js';
+import { listeBeruhigen } from './hilfen/liste.js';
 
 let u;
 before(async () => {
@@ -33,6 +34,8 @@ test('eine neue Lieferung zeigt das Hinweisfenster und wird mit 45 Minuten angen
 
   const popup = seite.locator('.hinweis-kasten');
   await popup.getByRole('button', { name: '45 Min.' }).click();
+  // The view follows the click in a task of its own.
+  await warteAufText(seite, '.hinweis-kasten .schnellwahl .gewaehlt', '45 Min.');
   assert.equal(await textVon(seite, '.hinweis-kasten .schnellwahl .gewaehlt'), '45 Min.');
   dienst.antwortSetzen({ spaet: 3000 });
   const annehmen = popup.getByRole('button', { name: '✓ ANNEHMEN · Lieferung in 45 Min.' });
@@ -296,6 +299,28 @@ test('75 offene Bestellungen: „Offen (75)“ und die 60 neuesten Karten; ein l
   assert.equal(await textVon(seite, '.leer'), 'Bereit – warte auf Bestellungen …');
 });
 
+test('45 erledigte Bestellungen, ans Ende gescrollt: die getippte letzte Karte bleibt im Blick, die Liste springt nicht', async (t) => {
+  const fertig = Array.from({ length: 45 }, (_, i) => lieferung({ status: 'ERLEDIGT', createdAt: inMinuten(i - 200) }));
+  const { seite, fehler } = await stationOeffnen(u, t, { gekoppelt: true, hoehe: 700, bestellungen: fertig });
+  await seite.getByRole('button', { name: 'Fertig (45)' }).click();
+  const liste = seite.locator('.liste');
+  const unten = await liste.evaluate(listeBeruhigen, true);
+  assert.ok(unten > 2000, `a long list (${unten} px scrolled)`);
+  await liste.evaluate((e) => e.querySelectorAll('.karte').forEach((k) => { k.dataset.vorher = ''; }));
+
+  const letzte = seite.locator('.liste .karte').last();
+  const nummer = /#\d+/.exec(await letzte.innerText())[0];
+  await letzte.click();
+  await warteAufText(seite, '.detail', nummer);
+  assert.equal(await liste.evaluate(listeBeruhigen, false), unten, 'the list stays where it was');
+  assert.ok(await letzte.evaluate((k) => k.classList.contains('aktiv')));
+  const [karte, sicht] = await Promise.all([letzte.boundingBox(), liste.boundingBox()]);
+  assert.ok(karte.y >= sicht.y && karte.y + karte.height <= sicht.y + sicht.height, 'the tapped card is in view');
+  assert.equal(await liste.evaluate((e) => [...e.querySelectorAll('.karte')].every((k) => k.dataset.vorher === '')), true,
+    'no card was built again');
+  assert.deepEqual(fehler, []);
+});
+
 test('Liste und Detailbereich behalten ihre Scrollposition über Neuzeichnen; eine andere Bestellung beginnt oben', async (t) => {
   const viele = Array.from({ length: 20 }, () => ({ name: 'Pizza Salami', quantity: 1, totalCents: 900, options: [] }));
   const fertig = Array.from({ length: 30 }, (_, i) =>
@@ -323,7 +348,9 @@ test('Liste und Detailbereich behalten ihre Scrollposition über Neuzeichnen; ei
   assert.equal(await oben(detail), 400, 'eine Meldung lässt den Detailbereich stehen');
   assert.equal(await oben(liste), listeUnten);
 
-  await seite.locator('.karte').nth(21).click();
+  // A card below the tapped one, in view: one above it lies under the top edge, and the click
+  // would first scroll it into view.
+  await seite.locator('.karte').nth(23).click();
   await seite.waitForFunction(() => document.querySelector('.detail').scrollTop === 0);
   assert.equal(await oben(liste), listeUnten);
   assert.deepEqual(fehler, []);

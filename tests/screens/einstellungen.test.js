@@ -87,6 +87,8 @@ test('Netzwerkdrucker: Prüfung im Statusfeld, Übernehmen mit Standardport, Zie
     await host.fill(fall.host);
     await port.fill(fall.port);
     await seite.getByRole('button', { name: 'Übernehmen' }).click();
+    // The view follows the click in a task of its own.
+    await status.filter({ hasText: fall.text }).waitFor();
     assert.equal(await status.innerText(), fall.text, `${fall.host}:${fall.port}`);
     assert.equal(await gespeichert(seite, 'drucker'), null);
   }

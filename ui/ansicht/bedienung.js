@@ -13,6 +13,15 @@ import {
 } from '../aktionen/aktionen.js';
 import { imHintergrund } from '../station/protokoll.js';
 
+/**
+ * What these controls of an order are drawn from besides the order: the chosen delivery time,
+ * whether a request for it is in flight, and the reason picked for it.
+ */
+export function bedienungEingaben(bestellung) {
+  const z = stationsZustand;
+  return [z.minuten, z.sendet.has(bestellung.id), z.ablehnGrund.get(bestellung.id) ?? null];
+}
+
 /** The delivery-time quick choice, shared by all orders. */
 export function minutenWahlBauen() {
   const gewaehlt = stationsZustand.minuten;

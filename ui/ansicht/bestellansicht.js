@@ -1,7 +1,7 @@
 // The order view: the day's orders in four tabs on the left, the selected order on the right.
 
 import { elementBauen } from './element.js';
-import { bestelldetailBauen } from './bestelldetail.js';
+import { bestelldetailBauen, bestelldetailEingaben } from './bestelldetail.js';
 import { ansichtZeigen, bestellungWaehlen, neuZeichnen, stationsZustand } from '../station/zustand.js';
 import { STATUS_GRUPPEN, betragText, ordnungListe, statusText, uhrzeitLokal } from '../station/bestellung.js';
 import { istVorbestellung } from '../alarm/erinnerung.js';
@@ -67,8 +67,38 @@ function leererBereich() {
   return elementBauen('div', { class: 'leer' }, text);
 }
 
-/** @returns {HTMLElement} list and detail pane */
-export function bestellansichtBauen() {
+// Keys of the parts that exist once; cards are kept under their order's id.
+const INHALT = Symbol('inhalt');
+const LISTE = Symbol('liste');
+const REITER_LEISTE = Symbol('reiter');
+const KEINE = Symbol('keine');
+const DETAIL = Symbol('detail');
+const LEER = Symbol('leer');
+
+/**
+ * A card kept while its order is unchanged. The selection is marked on the kept card instead of
+ * rebuilding it. A card that is rebuilt starts with the height its predecessor had: out of view
+ * it is not laid out until it comes near, and a shorter estimate would shorten the list and move
+ * what the user is looking at.
+ */
+function karteBehalten(vorrat, b, aktiv) {
+  const vorher = vorrat.vorher(b.id);
+  const karte = vorrat.nachEingaben(b.id, [b], () => karteBauen(b, aktiv));
+  if (karte !== vorher) {
+    const hoehe = vorher?.offsetHeight;
+    if (hoehe > 0) karte.style.containIntrinsicSize = `auto ${hoehe}px`;
+  }
+  vorrat.danach(() => karte.classList.toggle('aktiv', aktiv));
+  return karte;
+}
+
+/**
+ * List and detail pane. Parts whose order or state did not change are the elements of the last
+ * render (see `Vorrat`).
+ * @param {import('./vorrat.js').Vorrat} vorrat
+ * @returns {HTMLElement}
+ */
+export function bestellansichtBauen(vorrat) {
   const z = stationsZustand;
   const gruppen = reiterGruppen();
   const filter = Object.hasOwn(gruppen, z.filter) ? z.filter : 'offen';
@@ -87,13 +117,13 @@ export function bestellansichtBauen() {
     ),
   );
   const karten = aktuelle.length > 0
-    ? aktuelle.slice(0, MAX_KARTEN).map((b) => karteBauen(b, b === gewaehlt))
-    : elementBauen('p', { class: 'hinweis' }, 'Keine Bestellungen.');
+    ? aktuelle.slice(0, MAX_KARTEN).map((b) => karteBehalten(vorrat, b, b === gewaehlt))
+    : [vorrat.gleichesBehalten(KEINE, elementBauen('p', { class: 'hinweis' }, 'Keine Bestellungen.'))];
+  const rechts = gewaehlt
+    ? vorrat.nachEingaben(DETAIL, bestelldetailEingaben(gewaehlt), () => bestelldetailBauen(gewaehlt))
+    : vorrat.gleichesBehalten(LEER, leererBereich());
 
-  return elementBauen(
-    'div',
-    { class: 'inhalt' },
-    elementBauen('aside', { class: 'liste' }, reiter, karten),
-    gewaehlt ? bestelldetailBauen(gewaehlt) : leererBereich(),
-  );
+  const liste = vorrat.behaelter(LISTE, () => elementBauen('aside', { class: 'liste' }),
+    [vorrat.gleichesBehalten(REITER_LEISTE, reiter), ...karten]);
+  return vorrat.behaelter(INHALT, () => elementBauen('div', { class: 'inhalt' }), [liste, rechts]);
 }

@@ -2,7 +2,7 @@
 // the controls that move the order on.
 
 import { elementBauen } from './element.js';
-import { ablehnWahlBauen, annehmenKnopfBauen, minutenWahlBauen } from './bedienung.js';
+import { ablehnWahlBauen, annehmenKnopfBauen, bedienungEingaben, minutenWahlBauen } from './bedienung.js';
 import { stationsZustand } from '../station/zustand.js';
 import {
   ZAHLUNG,
@@ -106,6 +106,15 @@ function angenommenAktionen(b) {
 
 const AUSWEIS_STATI = new Set(['ANGENOMMEN', 'UNTERWEGS', 'ABHOLBEREIT', 'ERLEDIGT']);
 const BEENDET = new Set(['ABGELEHNT', 'STORNIERT']);
+
+/**
+ * Everything the detail pane of the order is drawn from: the order, its accept and decline
+ * controls, whether a kitchen printer is set, and the driver settings.
+ */
+export function bestelldetailEingaben(b) {
+  const z = stationsZustand;
+  return [b, ...bedienungEingaben(b), z.kuechenDrucker != null, z.fahrer];
+}
 
 /** @returns {HTMLElement} the detail pane of the order */
 export function bestelldetailBauen(b) {

@@ -2,7 +2,7 @@
 // choice. Each lies over the whole window; the frame shows at most one of them.
 
 import { elementBauen } from './element.js';
-import { ablehnWahlBauen, annehmenKnopfBauen, minutenWahlBauen } from './bedienung.js';
+import { ablehnWahlBauen, annehmenKnopfBauen, bedienungEingaben, minutenWahlBauen } from './bedienung.js';
 import { zahlungsanzeige } from './bestelldetail.js';
 import { ansichtZeigen, bestellungWaehlen, neueBestellungen, neuZeichnen, popupVerbergen, stationsZustand } from '../station/zustand.js';
 import { betragText, uhrzeitLokal } from '../station/bestellung.js';
@@ -23,6 +23,11 @@ function detailsAnsehen(b) {
   bestellungWaehlen(b.id);
   ansichtZeigen('liste', 'offen');
   neuZeichnen();
+}
+
+/** Everything the pop-up for the order is drawn from: the order, its controls, the other new orders. */
+export function hinweisfensterEingaben(b) {
+  return [b, ...bedienungEingaben(b), neueBestellungen().length];
 }
 
 /** @returns {HTMLElement} the red pop-up for a new order */
@@ -110,6 +115,12 @@ function fahrerKnopf(fahrer, gewaehlt) {
   // Through the style object, so a colour text from the Service can never add other declarations.
   if (typeof fahrer.farbe === 'string' && fahrer.farbe !== '') knopf.style.borderLeft = `14px solid ${fahrer.farbe}`;
   return knopf;
+}
+
+/** Everything the driver choice is drawn from: the open dialog, its order and the driver settings. */
+export function fahrerWahlEingaben() {
+  const z = stationsZustand;
+  return [z.fahrerWahl, z.bestellungen.get(z.fahrerWahl?.orderId) ?? null, z.fahrer];
 }
 
 /** @returns {HTMLElement} the driver choice, or an empty div when its order is gone */

@@ -17,6 +17,10 @@ export const umgebung = {
   speicher: standardSpeicher(),
   /** @type {() => number} ms since 1970 */
   jetzt: () => Date.now(),
+  /** @type {(fn: () => void) => void} runs fn in a later task, after the current one and its promise continuations */
+  naechsteAufgabe: (fn) => {
+    setTimeout(fn, 0);
+  },
   /** @type {() => number} a fraction in [0, 1) */
   zufall: () => Math.random(),
   /** WebSocket class. */

@@ -1,6 +1,6 @@
 // The Web UI's one central state and the few functions every part uses with it: the re-render
 // (`neuZeichnen`), transient messages, the tray status and the derived order/print values.
-// Screens keep no state of their own; they are rebuilt from `stationsZustand` on every render.
+// Screens keep no state of their own; every render draws them from `stationsZustand`.
 
 import { umgebung } from './umgebung.js';
 import { hostBefehle } from './host.js';
@@ -104,6 +104,9 @@ let meldungsTimer = null;
 // Each message gets a number; an expiry only clears the message it was started for.
 let meldungsNummer = 0;
 let letzterTrayStatus = '';
+// A render asked for and not yet run; its number lets a reset outdate it.
+let zeichnenGeplant = false;
+let zeichnenNummer = 0;
 
 /**
  * Puts the state back as a freshly loaded document has it (settings groups read anew), forgets
@@ -114,6 +117,8 @@ export function zustandZuruecksetzen() {
   meldungsNummer++;
   meldungsTimer = null;
   letzterTrayStatus = '';
+  zeichnenNummer++;
+  zeichnenGeplant = false;
   gemeldeteAnzeigefehler.clear();
   for (const name of Object.keys(stationsZustand)) delete stationsZustand[name];
   Object.assign(stationsZustand, anfangswerte());
@@ -136,7 +141,7 @@ function anzeigefehlerMelden(fehler) {
 }
 
 /**
- * Like `neuZeichnen`, but a failure reaches the caller: the first render of the start-up, where
+ * Draws the view now, and a failure reaches the caller: the first render of the start-up, where
  * there is no earlier view to keep and the start-up error display takes over.
  */
 export function ersteAnsichtZeichnen() {
@@ -144,17 +149,30 @@ export function ersteAnsichtZeichnen() {
   hakenRufen('ansichtZeichnen', stationsZustand);
 }
 
-/**
- * Rebuilds the whole view from `stationsZustand` through the screens' seam. Synchronous. A view
- * that cannot be built never reaches the caller (the connection, an action, a timer would stop
- * half-way): the last good view stays, the cause is logged once, the next render tries again.
- */
-export function neuZeichnen() {
+function geplantZeichnen(nummer) {
+  if (nummer !== zeichnenNummer) return;
+  zeichnenGeplant = false;
   try {
-    ersteAnsichtZeichnen();
+    hakenRufen('ansichtZeichnen', stationsZustand);
   } catch (fehler) {
     anzeigefehlerMelden(fehler);
   }
+}
+
+/**
+ * Asks for the view to be drawn from `stationsZustand` through the screens' seam. The tray hears
+ * of the change at once; the view follows in a later task, once, however often it was asked for
+ * meanwhile. So what a click or a Service message sets off (the request, the alarm command, the
+ * print job) leaves the page before the drawing, which costs most on a slow PC, holds it up.
+ * A view that cannot be built never reaches the caller: the last good view stays, the cause is
+ * logged once, the next render tries again.
+ */
+export function neuZeichnen() {
+  trayStatusMelden();
+  if (zeichnenGeplant) return;
+  zeichnenGeplant = true;
+  const nummer = zeichnenNummer;
+  umgebung.naechsteAufgabe(() => geplantZeichnen(nummer));
 }
 
 function bereinigt(b) {

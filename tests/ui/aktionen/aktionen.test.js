@@ -2,7 +2,9 @@ import { test, afterEach } from 'node:test';
 import assert from 'node:assert/strict';
 import { station, aufraeumen, ticken, ruhe, bestellung, iso, START, MINUTE, KUECHE } from '../hilfen/station.js';
 import { umgebungSetzen } from '../../../ui/station/umgebung.js';
-import { stationsZustand as z } from '../../../ui/station/zustand.js';
+import { neuZeichnen, stationsZustand as z } from '../../../ui/station/zustand.js';
+import { hakenSetzen } from '../../../ui/station/haken.js';
+import { warteschlangeBeobachten } from '../../../ui/druck/warteschlange.js';
 import { uhrzeitBerlin } from '../../../ui/station/bestellung.js';
 import { verbindungBeenden } from '../../../ui/station/dienstzugang.js';
 import { alarmAbgleichen } from '../../../ui/alarm/alarmsteuerung.js';
@@ -57,6 +59,34 @@ test('accepting sends one request however often it is clicked, and prints only o
   const bons = s.gedruckt();
   assert.equal(bons.length, 1);
   assert.ok(bons[0].text.includes(`Lieferzeit: ca. ${uhrzeitBerlin(bestaetigt.estimatedReadyAt)}`));
+});
+
+test('a click acts before anything is drawn: the request, and once confirmed the alarm stop and the receipt', async () => {
+  const b = bestellung({ number: 31 });
+  const s = station({ bestellungen: [b] });
+  // The print queue draws on every change, as the start-up wires it.
+  warteschlangeBeobachten(neuZeichnen);
+  await alarmAbgleichen();
+  await ruhe();
+  const gezeichnet = [];
+  hakenSetzen({
+    ansichtZeichnen: () => gezeichnet.push({
+      anfragen: s.ws.typen('status').length, stopp: s.befehle('alarm_stoppen').length, bons: s.gedruckt().length,
+    }),
+  });
+
+  const annahme = bestellungAnnehmen(b);
+  assert.equal(s.ws.typen('status').length, 1, 'the request leaves within the click');
+  assert.deepEqual(gezeichnet, [], 'nothing is drawn within the click');
+  await ruhe();
+  assert.deepEqual(gezeichnet, [{ anfragen: 1, stopp: 0, bons: 0 }], 'the busy order is drawn after it');
+
+  s.antworten(s.letzte('status'), { ok: true, bestellung: { ...b, status: 'ANGENOMMEN', estimatedReadyAt: iso(START + 30 * MINUTE) } });
+  await annahme;
+  await ruhe();
+  const danach = gezeichnet.slice(1);
+  assert.ok(danach.length > 0);
+  assert.deepEqual(danach[0], { anfragen: 1, stopp: 1, bons: 1 }, 'alarm stop and receipt left before the first render');
 });
 
 for (const fall of [

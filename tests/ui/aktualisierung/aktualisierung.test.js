@@ -1,6 +1,6 @@
 import { test, beforeEach, afterEach, mock } from 'node:test';
 import assert from 'node:assert/strict';
-import { testUmgebung, mikrotasks } from '../hilfen/umgebung.js';
+import { testUmgebung, mikrotasks, naechsteAufgabe } from '../hilfen/umgebung.js';
 import { FalscheBruecke, fehlschlag, haengt } from '../hilfen/host.js';
 import { stationAnhalten, stationStarten } from '../../../ui/station/start.js';
 import { stationsZustand as z, zustandZuruecksetzen } from '../../../ui/station/zustand.js';
@@ -57,6 +57,7 @@ test('an offer is kept in update and rendered; a later check without one clears 
   vorbereiten({ antworten: { update_pruefen: ANGEBOT } });
   await updatePruefen(false);
   assert.deepEqual(z.update, ANGEBOT);
+  await naechsteAufgabe();
   assert.deepEqual(renders.at(-1).update, ANGEBOT);
   umg.bruecke.antworte('update_pruefen', null);
   await updatePruefen(false);
@@ -104,7 +105,8 @@ test('install: the offered version is installed, then the program restarts', asy
   await updatePruefen(false);
   updateInstallieren();
   assert.equal(z.updateLaeuft, true);
-  assert.equal(renders.at(-1).laeuft, true, 'the banner turns to "Update wird installiert …" at once');
+  await naechsteAufgabe();
+  assert.equal(renders.at(-1).laeuft, true, 'the banner turns to "Update wird installiert …" while it runs');
   await mikrotasks();
   assert.deepEqual(umg.bruecke.befehle('update_installieren')[0].argumente, { version: '1.3.0' });
   assert.equal(umg.bruecke.befehle('neu_starten').length, 1);
@@ -133,8 +135,10 @@ test('with new orders waiting the question comes first; "Abbrechen" leaves every
   vorbereiten({ antworten: { update_pruefen: ANGEBOT }, bestaetigen: false });
   z.bestellungen.set('b1', { id: 'b1', status: 'NEU', createdAt: '2026-12-01T10:00:00Z' });
   await updatePruefen(false);
+  await naechsteAufgabe();
   const vorher = renders.length;
   await updateInstallieren();
+  await naechsteAufgabe();
   assert.deepEqual(umg.bestaetigungen,
     ['Es gibt noch neue Bestellungen. Trotzdem jetzt aktualisieren? Die App startet dabei neu.']);
   assert.equal(umg.bruecke.befehle('update_installieren').length, 0);

@@ -156,6 +156,7 @@ test('the station tick warns after 30 s without connection: banner and tone, the
   const s = station({ gekoppelt: false, speicher: { kopplung: '{"apiUrl":"ws://127.0.0.1:9","restaurantName":"R","geraetName":"G"}' } });
   s.bruecke.geheimnisse.set('geraeteschluessel', 'k1');
   await stationStarten();
+  await ruhe();
   const banner = [];
   hakenSetzen({ ansichtZeichnen: () => banner.push(verbindungsWarnung()?.zusatz ?? null) });
   z.getrenntSeit = START + 1000; // the socket never opens
@@ -167,7 +168,8 @@ test('the station tick warns after 30 s without connection: banner and tone, the
   await ticken(5000);
   assert.equal(toene(), 1, '34 s: warning');
   assert.match(banner.at(-1), /^ Seit 34 Sekunden\./);
-  await ticken(15000);
+  // One tick at a time: each is a task of its own, as in the page, and draws once.
+  for (let i = 0; i < 3; i++) await ticken(5000);
   assert.equal(toene(), 1, 'not again within 20 s');
   assert.equal(banner.length, 4, 'the banner is redrawn on every tick');
   await ticken(5000);
@@ -279,6 +281,7 @@ test('"Ton testen" plays the chosen tone once at the app volume, then reads the 
   const s = station({ gekoppelt: false, antworten: { lautstaerke_pruefen: { stumm: true, pegel: 0.2 } } });
   z.ton = { ton: 'glocke', lautstaerke: 0.5, systemAnheben: true };
   await tonTesten();
+  await ruhe();
   assert.deepEqual(s.bruecke.aufrufe.map((a) => a.befehl).filter((b) => b !== 'tray_status'),
     ['ton_abspielen', 'lautstaerke_pruefen']);
   assert.deepEqual(s.befehle('ton_abspielen'), [{ ton: 'glocke', lautstaerke: 0.5, wiederholungen: 1 }]);

@@ -105,6 +105,7 @@ test('a due reminder selects its order and starts the reminder alarm, unless an 
   assert.equal(z.gewaehlt, r.id);
   assert.equal(z.alarm, 'erinnerung');
   assert.deepEqual(s.befehle('alarm_starten'), [{ ton: 'klassik', lautstaerke: 1, systemAnheben: true, nachVorne: true }]);
+  await ruhe();
   assert.ok(s.renders.length > 0);
 
   // A showing reminder gives way to a new order and to unpairing, without being marked done.

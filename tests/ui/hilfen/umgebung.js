@@ -27,6 +27,11 @@ export function testUmgebung(optionen = {}) {
     bruecke,
     WebSocket: FalscherWebSocket,
     jetzt: optionen.jetzt ?? (() => Date.now()),
+    // A task after the promise continuations that node's fake clock leaves alone, so `ruhe()`
+    // and every wait on a macrotask also let an asked-for render run.
+    naechsteAufgabe: (fn) => {
+      setImmediate(fn);
+    },
     zufall: () => ((zufallsZaehler++ * 0.137) % 1) + 0.0001,
     fetch: optionen.fetch ?? (async () => {
       throw new TypeError('fetch is not available in this test');
@@ -52,6 +57,15 @@ export function testUmgebung(optionen = {}) {
     online: () => onlineHoerer.forEach((fn) => fn({ type: 'online' })),
     onlineHoerer,
   };
+}
+
+/**
+ * Lets pending promise continuations settle, then waits for the next task: a render they asked
+ * for has run then (see `naechsteAufgabe` above).
+ */
+export async function naechsteAufgabe() {
+  await mikrotasks(20);
+  await new Promise((weiter) => setImmediate(weiter));
 }
 
 /** Lets pending promise continuations run (fake timers do not advance microtasks). */

@@ -1,6 +1,6 @@
 import { test, beforeEach, afterEach, mock } from 'node:test';
 import assert from 'node:assert/strict';
-import { testUmgebung, mikrotasks } from '../hilfen/umgebung.js';
+import { testUmgebung, mikrotasks, naechsteAufgabe } from '../hilfen/umgebung.js';
 import { FalscheBruecke } from '../hilfen/host.js';
 import { FalscherWebSocket as WS } from '../hilfen/websocket.js';
 import { dienstSenden, verbindungAufbauen, verbindungBeenden } from '../../../ui/station/dienstzugang.js';
@@ -55,6 +55,7 @@ test('the greeting replaces settings and orders and ends with reminder, alarm an
   z.drucker.printerAddress = 'win:Lokal';
   z.pause = true;
   await nachrichtVerarbeiten(hallo([b('a'), b('b', 'ANGENOMMEN'), b('a', 'ERLEDIGT')], { logoUrl: 'https://x/logo.png' }));
+  await naechsteAufgabe();
   assert.equal(z.drucker.printerAddress, null, 'the whole print settings object is replaced');
   assert.equal(z.drucker.copies, 2);
   assert.deepEqual(z.fahrer, { modus: 'AUS', aufBon: false, liste: [] });
@@ -153,7 +154,9 @@ test('settings, drivers, pause, hints and unknown types', async () => {
   assert.equal(z.meldung, 'Kaputt');
   aufrufe.length = 0;
   await nachrichtVerarbeiten({ typ: 'gibtsnicht' });
+  await naechsteAufgabe();
   await nachrichtVerarbeiten({ typ: 'constructor' });
+  await naechsteAufgabe();
   assert.deepEqual(aufrufe.map(([n]) => n), ['erinnerungPruefen', 'alarmAbgleichen', 'neuZeichnen',
     'erinnerungPruefen', 'alarmAbgleichen', 'neuZeichnen']);
 });

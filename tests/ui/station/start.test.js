@@ -1,6 +1,6 @@
 import { test, beforeEach, afterEach, mock } from 'node:test';
 import assert from 'node:assert/strict';
-import { testUmgebung, mikrotasks } from '../hilfen/umgebung.js';
+import { testUmgebung, mikrotasks, naechsteAufgabe } from '../hilfen/umgebung.js';
 import { umgebungSetzen } from '../../../ui/station/umgebung.js';
 import { FalscheBruecke, fehlschlag } from '../hilfen/host.js';
 import { FalscherWebSocket as WS } from '../hilfen/websocket.js';
@@ -171,7 +171,7 @@ test('timers run in their periods: register 30 s, printer at once and 30 s, volu
   assert.equal(zaehlen('kassenSenden').length, 1);
   assert.equal(zaehlen('druckerPruefen').length, 1);
   mock.timers.tick(30000);
-  await mikrotasks();
+  await naechsteAufgabe();
   assert.deepEqual(zaehlen('updatePruefen'), [['updatePruefen', false]]);
   assert.equal(zaehlen('lautstaerkeAktualisieren').length, 1);
   assert.ok(namen().includes('neuZeichnen'), 'a changed volume warning re-renders');
@@ -189,17 +189,22 @@ test('the station tick warns, re-renders once more after the warning ends, and r
     warntonSpielen: () => protokoll.push(['warntonSpielen']),
   });
   await stationStarten();
+  await naechsteAufgabe();
   protokoll.length = 0;
+  // The render the tick asks for follows its other steps, in a task of its own.
   mock.timers.tick(5000);
-  assert.deepEqual(namen(), ['warntonSpielen', 'neuZeichnen', 'erinnerungPruefen', 'alarmAbgleichen']);
+  await naechsteAufgabe();
+  assert.deepEqual(namen(), ['warntonSpielen', 'erinnerungPruefen', 'alarmAbgleichen', 'neuZeichnen']);
   aktiv = false;
   protokoll.length = 0;
   mock.timers.tick(5000);
-  assert.deepEqual(namen(), ['neuZeichnen', 'erinnerungPruefen', 'alarmAbgleichen']);
+  await naechsteAufgabe();
+  assert.deepEqual(namen(), ['erinnerungPruefen', 'alarmAbgleichen', 'neuZeichnen']);
   protokoll.length = 0;
   z.erinnerung = 'a';
   mock.timers.tick(5000);
-  assert.deepEqual(namen(), ['neuZeichnen', 'alarmAbgleichen'], 'a showing reminder is refreshed, not searched');
+  await naechsteAufgabe();
+  assert.deepEqual(namen(), ['alarmAbgleichen', 'neuZeichnen'], 'a showing reminder is refreshed, not searched');
 });
 
 test('the window is kept on top every 3 s only while an order alarm rings', async () => {
@@ -221,14 +226,15 @@ test('a printer check that changes the problem re-renders', async () => {
   z.druckerProblem = null;
   mock.timers.tick(29999);
   await mikrotasks();
+  await naechsteAufgabe();
   protokoll.length = 0;
   mock.timers.tick(1);
-  await mikrotasks();
+  await naechsteAufgabe();
   const druckerSchritte = () => namen().filter((n) => ['druckerWarnungPruefen', 'neuZeichnen'].includes(n));
   assert.deepEqual(druckerSchritte(), ['druckerWarnungPruefen', 'neuZeichnen']);
   protokoll.length = 0;
   mock.timers.tick(30000);
-  await mikrotasks();
+  await naechsteAufgabe();
   assert.ok(!namen().includes('neuZeichnen'), 'an unchanged problem does not re-render');
 });
 
@@ -240,8 +246,10 @@ test('the print queue listener saves, checks the warning and renders', async () 
     warteschlangeSichern: () => protokoll.push(['warteschlangeSichern']),
   });
   await stationStarten();
+  await naechsteAufgabe();
   protokoll.length = 0;
   hoerer();
+  await naechsteAufgabe();
   assert.deepEqual(namen(), ['warteschlangeSichern', 'druckerWarnungPruefen', 'neuZeichnen']);
 });
 
@@ -250,10 +258,14 @@ test('the register listener renders only on the settings screen', async () => {
   let hoerer;
   hakenSetzen({ kasseStarten: async (fn) => (hoerer = fn) });
   await stationStarten();
+  await naechsteAufgabe();
   protokoll.length = 0;
   hoerer();
+  await naechsteAufgabe();
+  assert.deepEqual(namen(), [], 'not on the order list');
   z.ansicht = 'einstellungen';
   hoerer();
+  await naechsteAufgabe();
   assert.deepEqual(namen(), ['neuZeichnen']);
 });
 

@@ -1,6 +1,6 @@
 import { test, beforeEach, afterEach, mock } from 'node:test';
 import assert from 'node:assert/strict';
-import { testUmgebung, mikrotasks } from '../hilfen/umgebung.js';
+import { testUmgebung, mikrotasks, naechsteAufgabe } from '../hilfen/umgebung.js';
 import { FalscheBruecke } from '../hilfen/host.js';
 import {
   meldungSetzen,
@@ -66,17 +66,35 @@ test('wirksameDruckeinstellungen takes local overrides only where they are set',
   assert.equal(z.drucker.copies, 1, 'the Service settings stay untouched');
 });
 
-test('a second message replaces the first and runs for its own full time', () => {
+test('a second message replaces the first and runs for its own full time', async () => {
   const renders = [];
   hakenSetzen({ ansichtZeichnen: (s) => renders.push(s.meldung) });
   meldungZeigen('eins', 8000);
+  await naechsteAufgabe();
   mock.timers.tick(5000);
   meldungZeigen('zwei', 8000);
+  await naechsteAufgabe();
   mock.timers.tick(7999);
   assert.equal(z.meldung, 'zwei');
   mock.timers.tick(1);
   assert.equal(z.meldung, null);
+  await naechsteAufgabe();
   assert.deepEqual(renders, ['eins', 'zwei', null]);
+});
+
+test('renders asked for within one task are drawn once, after it; the tray hears of the change at once', async () => {
+  let renders = 0;
+  hakenSetzen({ ansichtZeichnen: () => renders++ });
+  neuZeichnen();
+  neuZeichnen();
+  neuZeichnen();
+  assert.equal(renders, 0);
+  assert.equal(umg.bruecke.befehle('tray_status').length, 1);
+  await naechsteAufgabe();
+  assert.equal(renders, 1);
+  neuZeichnen();
+  await naechsteAufgabe();
+  assert.equal(renders, 2);
 });
 
 test('a message set without expiry is not cleared by an earlier pending expiry', () => {
