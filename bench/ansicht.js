@@ -13,8 +13,9 @@ const LAEUFE = 300;
 const AUFWAERMEN = 50;
 
 function ausgeben(wo, e) {
-  console.log(`${wo}: ${e.karten} Karten, gewählt ${e.gewaehlt}; neuZeichnen Median ${e.skript.toFixed(2)} ms, ` +
-    `mit Stil und Layout Median ${e.mitLayout.toFixed(2)} ms (90 % unter ${e.p90.toFixed(2)} ms), ${LAEUFE} Läufe`);
+  console.log(`${wo}: ${e.karten} Karten, gewählt ${e.gewaehlt}; ganz neu gezeichnet: Skript Median ${e.skript.toFixed(2)} ms, ` +
+    `mit Stil und Layout Median ${e.mitLayout.toFixed(2)} ms (90 % unter ${e.p90.toFixed(2)} ms); `
+    + `eine Bestellung geändert ${e.eineAenderung.toFixed(2)} ms, ${LAEUFE} Läufe`);
 }
 
 async function chromium() {

@@ -178,6 +178,7 @@ async function kopplungsbildUndRendern() {
       `const fertig = arguments[0]; (${messen})(${RENDER_LAEUFE}, 50).then(fertig, (f) => fertig({fehler: String(f)}));`);
     if (e.fehler) throw new Error(e.fehler);
     notieren('(e) Rendern 500 Bestellungen inkl. Stil+Layout', e.alle, '≤ 1,3 × Chromium');
+    notieren('(e) eine Bestellung geändert, 500 gehalten', e.eineAenderungAlle, 'nur was sich änderte');
   } finally {
     await sitzung.beenden();
   }
@@ -494,6 +495,7 @@ async function chromiumVergleich(dienst) {
     chromiumNotieren('CPU 60 s Bestellliste, ab 90 s', (await baumCpu(kind.pid, CPU_MS)).prozent);
     const e = await seite.evaluate(`(${messen})(${RENDER_LAEUFE}, 50)`);
     chromiumNotieren('(e) Rendern 500 Bestellungen inkl. Stil+Layout', median(e.alle));
+    chromiumNotieren('(e) eine Bestellung geändert, 500 gehalten', median(e.eineAenderungAlle));
   } finally {
     await browser?.close().catch(() => {});
     kind.kill('SIGTERM');

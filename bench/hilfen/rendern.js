@@ -1,5 +1,5 @@
-// One full render of the order view with 500 held orders, timed inside the page (shared by the
-// render benchmark and the chain benchmark).
+// Renders of the order view with 500 held orders, timed inside the page (shared by the render
+// benchmark and the chain benchmark): a full one, and one after a single order changed.
 
 // Runs inside the page: fills the state with 500 orders and times renders. Self-contained, so
 // that it can be sent to Chromium and to WebKit alike.
@@ -38,20 +38,37 @@ export async function messen(laeufe, aufwaermen) {
     verbindungszustand: 'verbunden', getrenntSeit: null, bestellungen, filter: 'offen', gewaehlt: 'bench-4',
     ansicht: 'liste', fahrer: { modus: 'OPTIONAL', aufBon: false, liste: [{ id: 'f-1', name: 'Ali Kaya' }] },
   });
-  const skript = [];
-  const mitLayout = [];
-  for (let i = 0; i < aufwaermen + laeufe; i++) {
-    const a = performance.now();
-    z.neuZeichnen();
-    const b = performance.now();
-    void document.body.getBoundingClientRect().height;
-    void document.querySelector('.detail').offsetHeight;
-    const c = performance.now();
-    if (i >= aufwaermen) {
-      skript.push(b - a);
-      mitLayout.push(c - a);
+  // A full render: the renderer keeps last render's elements per #app, so every run draws into a
+  // fresh one, as the first render after a start or a page reload does.
+  const frischesApp = () => {
+    const alt = document.getElementById('app');
+    const neu = alt.cloneNode(false);
+    alt.replaceWith(neu);
+  };
+  const zeitnehmen = (vorbereiten, laeufeJetzt) => {
+    const skript = [];
+    const mitLayout = [];
+    for (let i = 0; i < aufwaermen + laeufeJetzt; i++) {
+      vorbereiten(i);
+      const a = performance.now();
+      z.ersteAnsichtZeichnen();
+      const b = performance.now();
+      void document.body.getBoundingClientRect().height;
+      void document.querySelector('.detail').offsetHeight;
+      const c = performance.now();
+      if (i >= aufwaermen) {
+        skript.push(b - a);
+        mitLayout.push(c - a);
+      }
     }
-  }
+    return { skript, mitLayout };
+  };
+  const { skript, mitLayout } = zeitnehmen(frischesApp, laeufe);
+  // One order's status changes, as an accepted order moving on: the render the day mostly does.
+  const geaendert = zeitnehmen((i) => {
+    const b = s.bestellungen.get('bench-7');
+    s.bestellungen.set(b.id, { ...b, status: i % 2 ? 'UNTERWEGS' : 'ABHOLBEREIT' });
+  }, laeufe).mitLayout;
   const median = (l) => {
     const x = [...l].sort((p, q) => p - q);
     return x[Math.floor(x.length / 2)];
@@ -63,5 +80,7 @@ export async function messen(laeufe, aufwaermen) {
     mitLayout: median(mitLayout),
     p90: [...mitLayout].sort((p, q) => p - q)[Math.floor(laeufe * 0.9)],
     alle: mitLayout,
+    eineAenderung: median(geaendert),
+    eineAenderungAlle: geaendert,
   };
 }
