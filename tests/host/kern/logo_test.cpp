@@ -244,9 +244,10 @@ struct Schlechtfall {
     const char* fall;
     HttpAntwort antwort;
     std::string text;  // the whole message, or its beginning when it ends in "…"
-    // Short where the limit itself is tested; the endless stream must reach 10 MB first, which a
-    // loaded machine (or Wine) does not always manage in half a second.
-    std::chrono::milliseconds frist{500};
+    // Short only where the time limit itself is tested (the answer never comes or stalls); every
+    // other case must end on its own fault, which a loaded machine (or Wine) does not always reach
+    // in half a second.
+    std::chrono::milliseconds frist{30000};
 };
 
 class SchlechteAntwort : public ::testing::TestWithParam<Schlechtfall> {};
@@ -292,10 +293,10 @@ INSTANTIATE_TEST_SUITE_P(
         Schlechtfall{"riesigAngekuendigt", HttpAntwort::angekuendigt(std::uint64_t{500} * 1024 * 1024),
                      "Logo-Datei ist zu groß (mehr als 10 MB)."},
         Schlechtfall{"endlosOhneLaenge", HttpAntwort::endlos(std::uint64_t{300} * 1024 * 1024),
-                     "Logo-Datei ist zu groß (mehr als 10 MB).", 30s},
-        Schlechtfall{"keineAntwort", HttpAntwort::ohneAntwort(), kNichtGeladen},
+                     "Logo-Datei ist zu groß (mehr als 10 MB)."},
+        Schlechtfall{"keineAntwort", HttpAntwort::ohneAntwort(), kNichtGeladen, 500ms},
         Schlechtfall{"koerperBleibtStehen", HttpAntwort::haengtImKoerper(std::string(1000, 'x')),
-                     "Logo-Download abgebrochen: …"}),
+                     "Logo-Download abgebrochen: …", 500ms}),
     [](const auto& info) { return std::string(info.param.fall); });
 
 TEST(Logoadresse, ungueltigeOderFremdeSchemataLadenNichts) {
