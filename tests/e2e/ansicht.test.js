@@ -17,8 +17,8 @@ async function bildSichern(sitzung, name) {
   writeFileSync(path.join(artefakte, `${name}.png`), await sitzung.bildschirmfoto());
 }
 
-test('im Programm: koppeln, neue Bestellung kommt, mit 45 Minuten annehmen', { timeout: 120000 }, async (t) => {
-  const dienst = await dienstStarten();
+/** The program, paired with `dienst` through the screens; both end with the test. */
+async function gekoppelt(t, dienst) {
   const sitzung = await sitzungStarten();
   t.after(async () => {
     await unbelastet(sitzung).catch(() => {});
@@ -27,6 +27,12 @@ test('im Programm: koppeln, neue Bestellung kommt, mit 45 Minuten annehmen', { t
   });
   await unbelastet(sitzung);
   await perCodeKoppeln(sitzung, dienst);
+  return sitzung;
+}
+
+test('im Programm: koppeln, neue Bestellung kommt, mit 45 Minuten annehmen', { timeout: 120000 }, async (t) => {
+  const dienst = await dienstStarten();
+  const sitzung = await gekoppelt(t, dienst);
   assert.equal(await sitzung.textVon('header.kopf h1'), 'Pizzeria Bella Napoli');
   assert.equal(await sitzung.skript('return localStorage.getItem("geheim:geraeteschluessel")'), null,
     'im Programm liegt der Schlüssel im Schlüsselbund, nicht im lokalen Speicher');
@@ -60,14 +66,7 @@ test('im Programm: 45 erledigte Bestellungen, ans Ende gescrollt – die getippt
     const b = lieferung({ status: 'ERLEDIGT', createdAt: new Date(Date.now() - (200 - i) * 60000).toISOString() });
     dienst.bestellungen.set(b.id, b);
   }
-  const sitzung = await sitzungStarten();
-  t.after(async () => {
-    await unbelastet(sitzung).catch(() => {});
-    await sitzung.beenden();
-    await dienst.close();
-  });
-  await unbelastet(sitzung);
-  await perCodeKoppeln(sitzung, dienst);
+  const sitzung = await gekoppelt(t, dienst);
   await sitzung.warten(async () => (await sitzung.textVon('.reiter button:nth-child(4)')) === 'Fertig (45)' || undefined,
     { was: '„Fertig (45)“' });
   await sitzung.klicken('.reiter button:nth-child(4)');
