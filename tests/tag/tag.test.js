@@ -55,15 +55,22 @@ const TAGE = {
 };
 const KASSENCODE = '482915';
 
-/** Calls one operation of the register link in the page, as the settings screen does. */
-function kasse(sitzung, operation, ...argumente) {
+/**
+ * Runs `aufruf` (the source of a function of the module and the arguments) on one module of the
+ * page, as the page's own code would: { ok: true, wert } or { ok: false, fehler }.
+ */
+function imModul(sitzung, modul, aufruf, ...argumente) {
   return sitzung.skriptAsync(
     `const fertig = arguments[arguments.length - 1];
-     import('kellvio://app/kasse/index.js')
-       .then((m) => m[arguments[0]](...arguments[1]))
+     import('kellvio://app/' + arguments[0])
+       .then((m) => (${aufruf})(m, ...arguments[1]))
        .then((wert) => fertig({ ok: true, wert: wert ?? null }), (e) => fertig({ ok: false, fehler: String(e && e.message) }));`,
-    operation, argumente);
+    modul, argumente);
 }
+
+/** Calls one operation of the register link in the page, as the settings screen does. */
+const kasse = (sitzung, operation, ...argumente) =>
+  imModul(sitzung, 'kasse/index.js', `(m, ...a) => m[${JSON.stringify(operation)}](...a)`, ...argumente);
 
 const protokoll = [];
 function log(text) {
@@ -246,10 +253,7 @@ class Tag {
 
   /** The decline reason the station holds for an order, or null. */
   async gewaehlterGrund(id) {
-    return this.sitzung.skriptAsync(
-      `const fertig = arguments[arguments.length - 1];
-       import('kellvio://app/station/zustand.js')
-         .then((m) => fertig(m.stationsZustand.ablehnGrund.get(arguments[0]) ?? null), () => fertig(null));`, id);
+    return (await imModul(this.sitzung, 'station/zustand.js', '(m, id) => m.stationsZustand.ablehnGrund.get(id)', id)).wert;
   }
 
   async bedienen() {
