@@ -24,7 +24,7 @@ import { unbelastet } from '../tests/e2e/hilfen/station.js';
 import { cpuQuoteAnlegen } from './hilfen/cpuquote.js';
 import { ohrStarten } from './hilfen/ohr.js';
 import { messen } from './hilfen/rendern.js';
-import { baumCpu, baumPss, kinder, last, nachfahren, name, startMs } from './hilfen/prozesse.js';
+import { baumCpu, baumPss, cpuMs, kinder, last, nachfahren, name, startMs } from './hilfen/prozesse.js';
 
 const ausfuehren = promisify(execFile);
 const LAEUFE = Number(process.env.KETTE_LAEUFE ?? 30);
@@ -178,6 +178,8 @@ async function kopplungsbildUndRendern() {
       `const fertig = arguments[0]; (${messen})(${RENDER_LAEUFE}, 50).then(fertig, (f) => fertig({fehler: String(f)}));`);
     if (e.fehler) throw new Error(e.fehler);
     notieren('(e) Rendern 500 Bestellungen inkl. Stil+Layout', e.alle, '≤ 1,3 × Chromium');
+    // Where the full render's time goes: the page's own script, or the engine's style and layout.
+    notieren('(e) davon Skript, ohne Stil+Layout', e.skriptAlle, '–');
     notieren('(e) eine Bestellung geändert, 500 gehalten', e.eineAenderungAlle, 'nur was sich änderte');
   } finally {
     await sitzung.beenden();
@@ -193,7 +195,10 @@ async function bestellliste(dienst, drucker, ohr, hundert, { leerlauf = false, c
   try {
     await koppeln(sitzung, dienst, { address: drucker.adresse, name: 'Theke' });
     inDerQuote(sitzung);
-    if (leerlauf) await leerlaufMessen(sitzung);
+    if (leerlauf) {
+      await leerlaufMessen(sitzung);
+      await klingelndMessen(sitzung, dienst, ohr);
+    }
 
     notieren('(a) Push „bestellung“ → hörbar', await hoerbarReihe(dienst, ohr),
       '< 25 ms Median, p95 < 50; Last p95 < 40; 0,1 Kern p95 < 100');
@@ -234,6 +239,22 @@ async function leerlaufMessen(sitzung) {
   // first span catches and a day at the counter does not.
   notieren('CPU 60 s Bestellliste, ab 90 s', [(await baumCpu(sitzung.programmPid(), CPU_MS)).prozent], '< 0,5 %', '%');
 }
+
+// While an order rings, its pop-up pulses; without a GPU each colour step repaints the window,
+// which is what a small PC's tenth of a core has to carry beside everything else.
+async function klingelndMessen(sitzung, dienst, ohr) {
+  await ohr.stille(STILLE_MS);
+  const ton = ohr.naechsterTon(jetzt());
+  const b = dienst.bestellungSenden(neueBestellung());
+  await ton;
+  await warten(2000);
+  const cpu = await baumCpu(sitzung.programmPid(), CPU_MS / 6);
+  notieren(ZEILE_KLINGELND, [cpu.prozent], '< 10 %', '%');
+  ergebnisse.get(ZEILE_KLINGELND).teile = cpu.teile;
+  dienst.statusAendern(b.id, 'ABGELEHNT');
+  await ohneHinweisfenster(sitzung);
+}
+const ZEILE_KLINGELND = 'CPU 10 s, ein Pop-up klingelt';
 
 // (a) push → first audible sample
 async function hoerbarReihe(dienst, ohr) {
@@ -372,7 +393,7 @@ async function wiederverbinden(sitzung, dienst, hundert) {
  * sent right then → audible. The page's end is seen only from outside: WebDriver loses the page.
  */
 async function neustarts(dienst, ohr, hundert) {
-  const z = { verbunden: [], begruesst: [], alarm: [], zurueck: [], danach: [] };
+  const z = { verbunden: [], begruesst: [], cpu: [], alarm: [], zurueck: [], danach: [] };
   let verpasst = 0;
   let hallo = 0;
   const begruessung = () => (hallo = jetzt());
@@ -388,8 +409,12 @@ async function neustarts(dienst, ohr, hundert) {
       try {
         const pid = sitzung.programmPid();
         const start = startMs(pid);
-        if (await begruessungBeobachten(sitzung, wartend.id)) z.begruesst.push((await begruessungAbwarten(sitzung)) - start);
-        else verpasst++;
+        if (await begruessungBeobachten(sitzung, wartend.id)) {
+          z.begruesst.push((await begruessungAbwarten(sitzung)) - start);
+          // What the start costs, whatever the share of a core it gets: host, web and network
+          // process together, read as the greeting is seen.
+          z.cpu.push(nachfahren(pid).reduce((summe, p) => summe + cpuMs(p), 0));
+        } else verpasst++;
         await dienst.warteAufVerbindung({ ab, zeit: 60000 });
         z.verbunden.push(hallo - start);
         z.alarm.push((await ton) - hallo);
@@ -422,6 +447,7 @@ async function neustarts(dienst, ohr, hundert) {
   }
   notieren('(g) Neustart → beim Dienst verbunden', z.verbunden, '–');
   notieren('(g) Neustart → verbunden und begrüßt', z.begruesst, '0,1 Kern < 2,5 s');
+  notieren('(g) CPU-Zeit bis begrüßt', z.cpu, '–');
   if (verpasst) hinweise.push(`${spalte}: (g) ${verpasst}× war die Begrüßung schon da, bevor der Beobachter stand`);
   notieren('(g) Begrüßung → Alarm für wartende neue Bestellung', z.alarm, '–');
   notieren('(h) Web-Prozess beendet → neue Seite vom Dienst begrüßt', z.zurueck, '–');
@@ -495,13 +521,22 @@ async function chromiumVergleich(dienst) {
     chromiumNotieren('CPU 60 s Bestellliste, ab 90 s', (await baumCpu(kind.pid, CPU_MS)).prozent);
     const e = await seite.evaluate(`(${messen})(${RENDER_LAEUFE}, 50)`);
     chromiumNotieren('(e) Rendern 500 Bestellungen inkl. Stil+Layout', median(e.alle));
+    chromiumNotieren('(e) davon Skript, ohne Stil+Layout', median(e.skriptAlle));
     chromiumNotieren('(e) eine Bestellung geändert, 500 gehalten', median(e.eineAenderungAlle));
   } finally {
     await browser?.close().catch(() => {});
+    // Chromium's helpers may still write into the profile after the browser is gone: wait for
+    // every process of its tree before the profile goes.
+    const baum = nachfahren(kind.pid);
     kind.kill('SIGTERM');
-    await new Promise((r) => (kind.exitCode !== null ? r() : kind.once('exit', r)));
-    // Chromium's helpers may still write into the profile a moment after the browser is gone.
-    rmSync(profil, { recursive: true, force: true, maxRetries: 10 });
+    await wartenBis(async () => baum.every((p) => !existsSync(`/proc/${p}`)) || undefined,
+      { was: 'das Ende aller Chromium-Prozesse' }).catch((fehler) => hinweise.push(fehler.message));
+    try {
+      rmSync(profil, { recursive: true, force: true, maxRetries: 10 });
+    } catch (fehler) {
+      // A leftover folder in /tmp is not worth the figures of the whole run.
+      hinweise.push(`Chromium-Profil nicht entfernt: ${fehler.message}`);
+    }
     await ui.close();
   }
 }
@@ -592,7 +627,7 @@ for (const hinweis of hinweise) console.log(hinweis);
 const pss = ergebnisse.get('PSS 30 s Leerlauf, 100 Bestellungen');
 if (pss) {
   console.log(`PSS kellvio: ${teileText(pss.teile)} MiB; Chromium: ${teileText(pss.chromiumTeile ?? {})} MiB`);
-  for (const zeile of ['CPU 60 s Bestellliste', 'CPU 60 s Kopplungsbild (Cursor)']) {
+  for (const zeile of ['CPU 60 s Bestellliste', 'CPU 60 s Kopplungsbild (Cursor)', ZEILE_KLINGELND]) {
     console.log(`${zeile}, kellvio je Prozess: ${teileText(ergebnisse.get(zeile).teile, 2)} %`);
   }
 }

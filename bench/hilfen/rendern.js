@@ -77,6 +77,7 @@ export async function messen(laeufe, aufwaermen) {
     karten: document.querySelectorAll('.liste .karte').length,
     gewaehlt: document.querySelector('.detail .gross')?.textContent,
     skript: median(skript),
+    skriptAlle: skript,
     mitLayout: median(mitLayout),
     p90: [...mitLayout].sort((p, q) => p - q)[Math.floor(laeufe * 0.9)],
     alle: mitLayout,
