@@ -50,18 +50,27 @@ export function cpuQuoteAnlegen(anteil, programm) {
     process.off('SIGTERM', abbruch);
     rmSync(huelle, { recursive: true, force: true });
     // A group can only go empty. Anything of the program still in it (a web process that outlived
-    // its parent for a moment) moves back to where the harness runs, unharmed.
-    for (const pid of mitglieder()) {
-      try {
-        writeFileSync(path.join(wurzel, 'cgroup.procs'), String(pid));
-      } catch {
-        // gone in the meantime
+    // its parent for a moment) moves back to where the harness runs, unharmed. A process that is
+    // just exiting keeps the group busy for a moment after it left the list: try again for up to
+    // two seconds (synchronously, as this also runs at the process's exit).
+    for (let versuch = 0; ; versuch++) {
+      for (const pid of mitglieder()) {
+        try {
+          writeFileSync(path.join(wurzel, 'cgroup.procs'), String(pid));
+        } catch {
+          // gone in the meantime
+        }
       }
-    }
-    try {
-      rmdirSync(ordner);
-    } catch (fehler) {
-      console.error(`CPU-Quote ${ordner} bleibt stehen: ${fehler.message}`);
+      try {
+        rmdirSync(ordner);
+        return;
+      } catch (fehler) {
+        if (fehler.code !== 'EBUSY' || versuch === 40) {
+          console.error(`CPU-Quote ${ordner} bleibt stehen: ${fehler.message}`);
+          return;
+        }
+        Atomics.wait(new Int32Array(new SharedArrayBuffer(4)), 0, 0, 50);
+      }
     }
   };
   const abbruch = (signal) => {
