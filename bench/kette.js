@@ -69,6 +69,28 @@ function inDerQuote(sitzung) {
   quote.prozesse = baum.map(name).join(', ');
 }
 
+/**
+ * Waits until the program has finished what the last run left it (the pop-up's closing render,
+ * the receipt): an order that reaches a restaurant's station finds it idle. On a tenth of a core
+ * that work takes seconds and would otherwise be counted in the next run's chain.
+ */
+async function ruhigAbwarten(sitzung) {
+  const ende = jetzt() + 30000;
+  while ((await baumCpu(sitzung.programmPid(), 500)).prozent >= 2) {
+    if (jetzt() > ende) {
+      hinweise.push(`${spalte}: das Programm kam 30 s lang nicht zur Ruhe (≥ 2 % eines Kerns)`);
+      return;
+    }
+  }
+}
+
+// Staff see the pop-up and take a moment before they click; an answer from elsewhere comes
+// seconds later too. Both meet the ringing station in its steady state, not in its first paint.
+async function klingeltSchon(sitzung) {
+  await sitzung.element('.popup.hinweisfenster');
+  await warten(1000);
+}
+
 /** Busy loops beside the program, as other work on the counter PC; ended by pid, also on exit. */
 function lastschleifenStarten(anzahl) {
   const schleifen = Array.from({ length: anzahl }, () => spawn('sh', ['-c', 'while :; do :; done'], { stdio: 'ignore' }));
@@ -200,7 +222,7 @@ async function bestellliste(dienst, drucker, ohr, hundert, { leerlauf = false, c
       await klingelndMessen(sitzung, dienst, ohr);
     }
 
-    notieren('(a) Push „bestellung“ → hörbar', await hoerbarReihe(dienst, ohr),
+    notieren('(a) Push „bestellung“ → hörbar', await hoerbarReihe(sitzung, dienst, ohr),
       '< 25 ms Median, p95 < 50; Last p95 < 40; 0,1 Kern p95 < 100');
 
     const tcp = await annehmenReihe(sitzung, dienst, ohr,
@@ -208,7 +230,7 @@ async function bestellliste(dienst, drucker, ohr, hundert, { leerlauf = false, c
     notieren('(b) „Annehmen“ → Statusanfrage beim Dienst', tcp.anfrage, '0,1 Kern < 150 ms');
     notieren('(b) „Annehmen“ → Alarm still', tcp.still, '0,1 Kern < 150 ms');
     notieren('(b) „Annehmen“ → letztes Byte, TCP', tcp.byte, '< 100 ms; Last < 80; 0,1 Kern < 600');
-    notieren('(f) Status „ANGENOMMEN“ vom Dienst → Alarm still', await vonAussenAngenommen(dienst, ohr),
+    notieren('(f) Status „ANGENOMMEN“ vom Dienst → Alarm still', await vonAussenAngenommen(sitzung, dienst, ohr),
       '0,1 Kern < 150 ms');
 
     if (cups) {
@@ -257,10 +279,11 @@ async function klingelndMessen(sitzung, dienst, ohr) {
 const ZEILE_KLINGELND = 'CPU 10 s, ein Pop-up klingelt';
 
 // (a) push → first audible sample
-async function hoerbarReihe(dienst, ohr) {
+async function hoerbarReihe(sitzung, dienst, ohr) {
   const zeiten = [];
   for (let i = 0; i < LAEUFE; i++) {
     await ohr.stille(STILLE_MS);
+    await ruhigAbwarten(sitzung);
     const t0 = jetzt();
     const ton = ohr.naechsterTon(t0);
     const b = dienst.bestellungSenden(neueBestellung());
@@ -292,10 +315,12 @@ async function annehmenReihe(sitzung, dienst, ohr, anzahl, letztesByte) {
   const zeiten = { anfrage: [], still: [], byte: [] };
   for (let i = 0; i < LAEUFE; i++) {
     await ohr.stille(STILLE_MS);
+    await ruhigAbwarten(sitzung);
     const t0 = jetzt();
     const ton = ohr.naechsterTon(t0);
     const b = dienst.bestellungSenden(neueBestellung());
     await ton;  // ringing when the click comes
+    await klingeltSchon(sitzung);
     await klickenNeu(sitzung, '.hinweis-kasten .schnellwahl button');
     const ab = anzahl();
     await sitzung.skript('window.benchKlick = null; return null;');
@@ -321,13 +346,15 @@ async function annehmenReihe(sitzung, dienst, ohr, anzahl, letztesByte) {
 }
 
 // (f) the order accepted elsewhere (the Service's status push) → the alarm's last sound
-async function vonAussenAngenommen(dienst, ohr) {
+async function vonAussenAngenommen(sitzung, dienst, ohr) {
   const zeiten = [];
   for (let i = 0; i < LAEUFE; i++) {
     await ohr.stille(STILLE_MS);
+    await ruhigAbwarten(sitzung);
     const ton = ohr.naechsterTon(jetzt());
     const b = dienst.bestellungSenden(neueBestellung());
     await ton;
+    await klingeltSchon(sitzung);
     const t0 = jetzt();
     const still = ohr.verstummt(t0, STILLE_MS);
     dienst.statusAendern(b.id, 'ANGENOMMEN');
@@ -370,6 +397,7 @@ async function wiederverbinden(sitzung, dienst, hundert) {
   const zeiten = [];
   try {
     for (let i = 0; i < LAEUFE; i++) {
+      await ruhigAbwarten(sitzung);
       const b = lieferung({ status: 'ANGENOMMEN', createdAt: new Date().toISOString() });
       await begruessungBeobachten(sitzung, b.id);
       const ab = dienst.verbindungsZaehler;
@@ -421,6 +449,7 @@ async function neustarts(dienst, ohr, hundert) {
         inDerQuote(sitzung);
         dienst.statusAendern(wartend.id, 'ABGELEHNT');
         await ohr.stille(STILLE_MS);
+        await ruhigAbwarten(sitzung);
 
         const web = kinder(pid).find((p) => name(p).startsWith('WebKitWebProces'));
         if (!web) throw new Error('kein Web-Prozess unter dem Programm');
