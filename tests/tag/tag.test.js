@@ -891,6 +891,19 @@ const DECKEL = {
 const STEIGUNG_AB_BESTELLUNGEN = 300;
 const PROZESSE = { host: 'Host', web: 'Webprozess', netz: 'Netzprozess' };
 
+/**
+ * The floor a process keeps coming back to: the lowest sample of each run of three (a remainder of
+ * one joins the last run), at the order it was taken. The samples swing between two levels that
+ * all three processes share (host about 11 MiB, web process about 40 MiB apart on a long day), so
+ * a slope fitted to every sample follows wherever the last swings fell; a leak lifts the floor.
+ */
+function boden(punkte) {
+  const laeufe = [];
+  for (let i = 0; i < punkte.length; i += 3) laeufe.push(punkte.slice(i, i + 3));
+  if (laeufe.length > 1 && laeufe.at(-1).length === 1) laeufe.at(-2).push(...laeufe.pop());
+  return laeufe.map((lauf) => lauf.reduce((tief, p) => (p[1] < tief[1] ? p : tief)));
+}
+
 /** Least-squares slope of `y` over `x`: the growth per unit of x. */
 function steigung(punkte) {
   const n = punkte.length;
@@ -904,8 +917,9 @@ function steigung(punkte) {
  * The memory rows: every sample since the last restart, per process. USS is judged at every
  * sample against its ceiling; by its floor, which a leak raises while a garbage collection's swing
  * only lifts single samples (the lowest of the later half against the lowest of the earlier half,
- * less than a fifth higher); and, over a span long enough to tell a leak from a warm-up, by its
- * slope: the fitted growth over a thousand orders must stay under a tenth of the starting level.
+ * less than a fifth higher); and, over a span long enough to tell a leak from a warm-up, by the
+ * slope of that floor (`boden`): its fitted growth over a thousand orders must stay under a tenth
+ * of where it started.
  * Open files are judged at every sample and must not climb. PSS is shown beside USS only: it also
  * moves when any other process mapping the same libraries starts or ends.
  */
@@ -919,18 +933,19 @@ function speicherZeilen(tag) {
   for (const [wer, name] of Object.entries(PROZESSE)) {
     const uss = proben.map((p) => p[wer].uss);
     const fds = proben.map((p) => p[wer].fds);
-    const proTausend = steigung(proben.map((p) => [p.bestellung, p[wer].uss])) * 1000;
-    const steigungBeurteilt = spanne >= STEIGUNG_AB_BESTELLUNGEN;
+    const bodenpunkte = boden(proben.map((p) => [p.bestellung, p[wer].uss]));
+    const proTausend = steigung(bodenpunkte) * 1000;
+    const steigungBeurteilt = spanne >= STEIGUNG_AB_BESTELLUNGEN && bodenpunkte.length >= 3;
     const haelfte = Math.floor(uss.length / 2);
     const [bodenVorher, bodenNachher] = [Math.min(...uss.slice(0, haelfte)), Math.min(...uss.slice(haelfte))];
     const ussVerstoesse = [
       ...uss.some((u) => !Number.isFinite(u)) ? ['Probe fehlt'] : [],
       ...proben.filter((p) => p[wer].uss > DECKEL[wer].uss).map((p) => `nach ${p.bestellung}: ${p[wer].uss} > ${DECKEL[wer].uss}`),
       ...bodenNachher >= bodenVorher * 1.2 ? [`Boden von ${bodenVorher} auf ${bodenNachher}`] : [],
-      ...steigungBeurteilt && proTausend >= uss[0] / 10 ? [`Steigung ${Math.round(proTausend)} KiB je 1000 Bestellungen`] : [],
+      ...steigungBeurteilt && proTausend >= bodenpunkte[0][1] / 10 ? [`Steigung des Bodens ${Math.round(proTausend)} KiB je 1000 Bestellungen`] : [],
     ];
     zeilen.push([`privat (USS) ${name} KiB ≤ ${DECKEL[wer].uss}`,
-      `${uss.join(' → ')} (${steigungBeurteilt ? `${Math.round(proTausend)} KiB je 1000 Bestellungen`
+      `${uss.join(' → ')} (${steigungBeurteilt ? `Boden ${bodenpunkte.map(([, u]) => u).join(' → ')}, ${Math.round(proTausend)} KiB je 1000 Bestellungen`
         : `Steigung über ${spanne} Bestellungen nicht beurteilt`})`, ussVerstoesse]);
     zeilen.push([`PSS ${name} KiB`, proben.map((p) => p[wer].pss).join(' → '), null]);
     zeilen.push([`offene Dateien ${name} ≤ ${DECKEL[wer].fds}, ohne Anstieg`, fds.join(' → '), [
