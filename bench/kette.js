@@ -84,11 +84,20 @@ async function ruhigAbwarten(sitzung) {
   }
 }
 
-// Staff see the pop-up and take a moment before they click; an answer from elsewhere comes
-// seconds later too. Both meet the ringing station in its steady state, not in its first paint.
-async function klingeltSchon(sitzung) {
+/**
+ * A new order pushed to the idle station, once it rings and its pop-up shows. Staff take a moment
+ * before they click, and an answer from elsewhere comes seconds later too: a second later, the
+ * ringing station is in its steady state, not in its first paint.
+ */
+async function klingelnLassen(sitzung, dienst, ohr) {
+  await ohr.stille(STILLE_MS);
+  await ruhigAbwarten(sitzung);
+  const ton = ohr.naechsterTon(jetzt());
+  const b = dienst.bestellungSenden(neueBestellung());
+  await ton;
   await sitzung.element('.popup.hinweisfenster');
   await warten(1000);
+  return b;
 }
 
 /** Busy loops beside the program, as other work on the counter PC; ended by pid, also on exit. */
@@ -265,11 +274,7 @@ async function leerlaufMessen(sitzung) {
 // While an order rings, its pop-up pulses; without a GPU each colour step repaints the window,
 // which is what a small PC's tenth of a core has to carry beside everything else.
 async function klingelndMessen(sitzung, dienst, ohr) {
-  await ohr.stille(STILLE_MS);
-  const ton = ohr.naechsterTon(jetzt());
-  const b = dienst.bestellungSenden(neueBestellung());
-  await ton;
-  await warten(2000);
+  const b = await klingelnLassen(sitzung, dienst, ohr);
   const cpu = await baumCpu(sitzung.programmPid(), CPU_MS / 6);
   notieren(ZEILE_KLINGELND, [cpu.prozent], '< 10 %', '%');
   ergebnisse.get(ZEILE_KLINGELND).teile = cpu.teile;
@@ -314,13 +319,7 @@ function ohneHinweisfenster(sitzung) {
 async function annehmenReihe(sitzung, dienst, ohr, anzahl, letztesByte) {
   const zeiten = { anfrage: [], still: [], byte: [] };
   for (let i = 0; i < LAEUFE; i++) {
-    await ohr.stille(STILLE_MS);
-    await ruhigAbwarten(sitzung);
-    const t0 = jetzt();
-    const ton = ohr.naechsterTon(t0);
-    const b = dienst.bestellungSenden(neueBestellung());
-    await ton;  // ringing when the click comes
-    await klingeltSchon(sitzung);
+    const b = await klingelnLassen(sitzung, dienst, ohr);  // ringing when the click comes
     await klickenNeu(sitzung, '.hinweis-kasten .schnellwahl button');
     const ab = anzahl();
     await sitzung.skript('window.benchKlick = null; return null;');
@@ -349,12 +348,7 @@ async function annehmenReihe(sitzung, dienst, ohr, anzahl, letztesByte) {
 async function vonAussenAngenommen(sitzung, dienst, ohr) {
   const zeiten = [];
   for (let i = 0; i < LAEUFE; i++) {
-    await ohr.stille(STILLE_MS);
-    await ruhigAbwarten(sitzung);
-    const ton = ohr.naechsterTon(jetzt());
-    const b = dienst.bestellungSenden(neueBestellung());
-    await ton;
-    await klingeltSchon(sitzung);
+    const b = await klingelnLassen(sitzung, dienst, ohr);
     const t0 = jetzt();
     const still = ohr.verstummt(t0, STILLE_MS);
     dienst.statusAendern(b.id, 'ANGENOMMEN');
